@@ -1,0 +1,137 @@
+// The run of one program: its console, its record files by unit number, its
+// clock reading, and its two ways to end (stop_run, fatal_failure).
+//
+// Every read, write, open and close of the programs goes through a Runtime.
+// Ending a run throws RunEnded, which run_program catches and turns into the
+// exit status, so a whole program can be run in-process by a test.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+#include "common/layout.h"
+
+namespace qc {
+
+// Thrown to end a run; carries the exit status (0, 4, 8 or 12).
+struct RunEnded {
+  int exit_status;
+};
+
+// One reading of the local clock.
+struct ClockReading {
+  int year, month, day, hour, minute, second, millisecond;
+};
+using Clock = std::function<ClockReading()>;
+ClockReading read_system_clock();
+
+// run_date "CCYYMMDD" and run_time "hhmmss.sss" from one clock reading.
+struct RunDateTime {
+  std::string date;
+  std::string time;
+};
+
+enum class FilePosition { start, append };
+// carriage_control: column 1 of each record is a control character, turned
+// into bytes as the series report needs ("1" form feed, blank normal line,
+// CR LF before every later line, one CR LF at close).
+enum class RecordStyle { plain, carriage_control };
+
+class RecordFile;   // record_file.h
+class ScreenWriter; // screen.h
+
+class Runtime {
+ public:
+  using Location = std::source_location;
+
+  // `directory` is the lab folder in which bare file names are resolved.
+  Runtime(ConsoleIo& console, Clock clock,
+          std::filesystem::path directory = ".");
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Reads the clock once and gives run_date and run_time from that reading.
+  RunDateTime run_date_time();
+
+  // Files. A missing file is created empty at once; an existing one is opened
+  // read-write, else read-only; a folder is never taken for a record file.
+  void open_file(int unit, std::string_view name,
+                 FilePosition position = FilePosition::start,
+                 RecordStyle style = RecordStyle::plain,
+                 Location loc = Location::current());
+  void close_file(int unit, Location loc = Location::current());
+  void rewind_file(int unit, Location loc = Location::current());
+  bool is_open(int unit) const;
+
+  // One write operation with a layout, to unit 6 (screen), 0 (error stream)
+  // or an open file.
+  void write_fields(int unit, const Layout& layout,
+                    std::initializer_list<OutItem> items = {},
+                    Location loc = Location::current());
+  void write_fields(int unit, const Layout& layout,
+                    std::span<const OutItem> items,
+                    Location loc = Location::current());
+  // One free-form record: a blank, then `text` (already encoded).
+  void free_form_write(int unit, std::string_view text = {},
+                       Location loc = Location::current());
+
+  // Reads without end or error branch: any failure is fatal.
+  void read_fields(int unit, const Layout& layout,
+                   std::initializer_list<InItem> items,
+                   Location loc = Location::current());
+  void free_form_read(int unit, std::initializer_list<InItem> items,
+                      Location loc = Location::current());
+  // Reads with branches or a status variable: the status is returned
+  // (0, -1 end of file, 171, 173, 176, 182) and the details kept in
+  // last_read(). Failures of the operating system are still fatal.
+  int read_fields_status(int unit, const Layout& layout,
+                         std::initializer_list<InItem> items,
+                         Location loc = Location::current());
+  int free_form_read_status(int unit, std::initializer_list<InItem> items,
+                            Location loc = Location::current());
+  const ReadResult& last_read() const { return last_read_; }
+
+  // Ends the run with the diagnostic of a failed read on `unit`.
+  [[noreturn]] void fail_read(int unit, const ReadResult& result,
+                              Location loc = Location::current());
+  // Ends the run with "An I/O error was detected (system call=S, errno=E,
+  // unit=N)." (exit status 12).
+  [[noreturn]] void fail_io(int unit, std::string_view system_call, int error,
+                            Location loc = Location::current());
+
+  // The empty line and "Press Enter to Continue." on the error stream, then
+  // one keyboard line when keyboard and error stream are both consoles.
+  void end_of_run_pause(Location loc = Location::current());
+
+  // The normal end: pending screen line end, files closed in unit order.
+  [[noreturn]] void stop_run();
+
+  // A windowed program has no console: its diagnostic lines are handed to
+  // this sink (to show them in one message box) instead of the error stream.
+  using DiagnosticSink = std::function<void(const std::vector<std::string>&)>;
+  void set_diagnostic_sink(DiagnosticSink sink);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  ReadResult last_read_;
+};
+
+// Runs `body` as one program run: sets the floating-point environment (all
+// exceptions masked, round to nearest), calls the body, ends with stop_run if
+// the body returns, and returns the exit status.
+int run_program(Runtime& runtime, const std::function<void(Runtime&)>& body);
+
+// main() of a program: the process's own console, clock and working folder.
+int run_main(const std::function<void(Runtime&)>& body);
+
+}  // namespace qc
