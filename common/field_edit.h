@@ -1,0 +1,49 @@
+// Writing and reading one value in one fixed-column field: Fw.d, Iw, Aw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qc {
+
+// Significant digits written for a real (further positions are zeros) and
+// read from a field (further digits count for the magnitude only).
+inline constexpr int kDoubleDigitsOut = 16;
+inline constexpr int kFloatDigitsOut = 9;
+inline constexpr int kDoubleDigitsIn = 17;
+inline constexpr int kFloatDigitsIn = 10;
+
+// Fw.d of `value`, rounded exactly from its binary value with a value
+// exactly halfway rounded away from zero. `max_digits` is kDoubleDigitsOut,
+// or kFloatDigitsOut for a single-precision value (passed widened).
+std::string edit_real(double value, int width, int decimals, int max_digits);
+
+// Iw.
+std::string edit_integer(std::int32_t value, int width);
+
+// Aw (width > 0) or A (width 0: the whole text).
+std::string edit_text(std::string_view text, int width);
+
+// The outcome of reading one field. For an invalid character, `offset` is
+// its index in the field.
+struct FieldRead {
+  int status = 0;  // 0, 171, 173 or 176 (the ReadStatus numbers)
+  std::size_t offset = 0;
+};
+
+// Fw.d from `field` (its w columns, blank-padded). `decimals` are implied
+// when no point is typed. `single`: the item is single precision; the result
+// is then a float value widened to double.
+FieldRead read_real(std::string_view field, int decimals, bool single,
+                    double& value);
+
+// Iw from `field`.
+FieldRead read_integer(std::string_view field, std::int32_t& value);
+
+// Aw into a text of length text.size(): the rightmost L of w columns when
+// w >= L, else the w columns followed by blanks.
+void read_text(std::string_view field, std::string& text);
+
+}  // namespace qc

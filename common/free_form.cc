@@ -1,0 +1,191 @@
+// Free-form reading: values separated by blanks, tabs, commas or record
+// ends, with null values, repeat counts and a slash that ends the read.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/field_edit.h"
+#include "common/layout.h"
+
+namespace qc {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One value as typed: its text (quotes removed for a quoted one) and where
+// it began in the record.
+struct Value {
+  std::string text;
+  std::size_t start = 0;  // index in the record of the value's first char
+  bool quoted = false;
+  bool null = false;      // r* alone
+  long long repeat = 1;
+};
+
+class FreeFormReader {
+ public:
+  FreeFormReader(RecordSource& source, std::span<const InItem> items)
+      : source_(source), items_(items) {}
+
+  ReadResult run() {
+    ReadResult result;
+    if (items_.empty()) {
+      // Even a read of nothing uses up one record.
+      if (!source_.next_record()) result.status = kEndOfFile;
+      return result;
+    }
+    bool record_open = false;
+    // True right after a value: a comma then is that value's separator.
+    // False at the start and after a comma: a comma then is a null value.
+    bool after_value = false;
+    std::size_t next = 0;
+    while (next < items_.size()) {
+      if (!record_open || pos_ >= record_.size()) {
+        std::optional<std::string> r = source_.next_record();
+        if (!r) {
+          result.status = kEndOfFile;
+          return result;
+        }
+        record_ = std::move(*r);
+        pos_ = 0;
+        record_open = true;
+        continue;
+      }
+      const char c = record_[pos_];
+      if (is_space(c)) {
+        ++pos_;
+        continue;
+      }
+      if (c == ',') {
+        ++pos_;
+        if (after_value) {
+          after_value = false;
+        } else {
+          ++next;  // a null value: the item keeps what it held
+        }
+        continue;
+      }
+      if (c == '/') return result;
+
+      const Value value = take_value();
+      after_value = true;
+      for (long long k = 0; k < value.repeat && next < items_.size(); ++k) {
+        if (value.null) {
+          ++next;
+          continue;
+        }
+        if (!assign(items_[next], value, result)) return result;
+        ++next;
+      }
+    }
+    return result;
+  }
+
+ private:
+  // Reads the value at pos_, with its repeat count if it has one.
+  Value take_value() {
+    Value value;
+    std::size_t p = pos_;
+    while (p < record_.size() && is_digit(record_[p])) ++p;
+    if (p > pos_ && p < record_.size() && record_[p] == '*') {
+      long long repeat = 0;
+      for (std::size_t k = pos_; k < p; ++k) {
+        if (repeat < 1'000'000'000) repeat = repeat * 10 + (record_[k] - '0');
+      }
+      if (repeat > 0) {
+        value.repeat = repeat;
+        pos_ = p + 1;
+        if (pos_ >= record_.size() || is_space(record_[pos_]) ||
+            record_[pos_] == ',' || record_[pos_] == '/') {
+          value.null = true;
+          return value;
+        }
+      }
+    }
+    value.start = pos_;
+    const char c = record_[pos_];
+    if (c == '\'' || c == '"') {
+      // A doubled quote character inside stands for one.
+      value.quoted = true;
+      ++pos_;
+      while (pos_ < record_.size()) {
+        const char d = record_[pos_++];
+        if (d == c) {
+          if (pos_ < record_.size() && record_[pos_] == c) {
+            value.text += c;
+            ++pos_;
+            continue;
+          }
+          break;
+        }
+        value.text += d;
+      }
+      return value;
+    }
+    while (pos_ < record_.size() && !is_space(record_[pos_]) &&
+           record_[pos_] != ',' && record_[pos_] != '/') {
+      value.text += record_[pos_++];
+    }
+    return value;
+  }
+
+  bool assign(const InItem& item, const Value& value, ReadResult& result) {
+    if (std::string* const* t = std::get_if<std::string*>(&item)) {
+      std::string& text = **t;
+      const std::size_t length = text.size();
+      text = value.text.substr(0, length);
+      text.resize(length, ' ');
+      return true;
+    }
+    if (value.quoted) {
+      result.status = kQuotedForNumber;
+      return false;
+    }
+    FieldRead outcome;
+    if (std::int32_t* const* i = std::get_if<std::int32_t*>(&item)) {
+      std::int32_t v = 0;
+      outcome = read_integer(value.text, v);
+      if (outcome.status == kReadOk) **i = v;
+    } else {
+      // As by Fw.0: no implied decimals.
+      const bool single = std::holds_alternative<float*>(item);
+      double v = 0;
+      outcome = read_real(value.text, 0, single, v);
+      if (outcome.status == kReadOk) {
+        if (single) {
+          **std::get_if<float*>(&item) = static_cast<float>(v);
+        } else {
+          **std::get_if<double*>(&item) = v;
+        }
+      }
+    }
+    if (outcome.status == kInvalidCharacter) {
+      result.status = kInvalidCharacter;
+      result.position = static_cast<int>(value.start + outcome.offset);
+      result.insert = std::string(1, record_[value.start + outcome.offset]);
+      result.record = record_;
+      return false;
+    }
+    if (outcome.status != kReadOk) {
+      result.status = outcome.status;
+      result.insert = value.text;
+      return false;
+    }
+    return true;
+  }
+
+  RecordSource& source_;
+  std::span<const InItem> items_;
+  std::string record_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+ReadResult free_form_read(RecordSource& source,
+                          std::span<const InItem> items) {
+  return FreeFormReader(source, items).run();
+}
+
+}  // namespace qc

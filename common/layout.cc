@@ -1,0 +1,240 @@
+#include "common/layout.h"
+
+#include <stdexcept>
+#include <type_traits>
+
+#include "common/field_edit.h"
+#include "common/format_walker.h"
+#include "common/layout_program.h"
+
+namespace qc {
+
+Layout::Layout(std::string_view text)
+    : text_(text),
+      program_(std::make_unique<LayoutProgram>(parse_layout(text))) {}
+
+Layout::~Layout() = default;
+
+Layout::Layout(const Layout& other)
+    : text_(other.text_),
+      program_(std::make_unique<LayoutProgram>(*other.program_)) {}
+
+Layout& Layout::operator=(const Layout& other) {
+  if (this != &other) {
+    text_ = other.text_;
+    program_ = std::make_unique<LayoutProgram>(*other.program_);
+  }
+  return *this;
+}
+
+Layout::Layout(Layout&&) noexcept = default;
+Layout& Layout::operator=(Layout&&) noexcept = default;
+
+namespace {
+
+using Kind = FieldCode::Kind;
+using StepKind = FormatWalker::Step::Kind;
+
+[[noreturn]] void wrong_item(const Layout& layout) {
+  throw std::invalid_argument("item does not match its field code in " +
+                              layout.text());
+}
+
+// The record being composed: blank until written, ending after the
+// rightmost column written.
+class RecordBuilder {
+ public:
+  void write(std::string_view text) {
+    if (record_.size() < column_ + text.size()) {
+      record_.resize(column_ + text.size(), ' ');
+    }
+    record_.replace(column_, text.size(), text);
+    column_ += text.size();
+  }
+  void move_right(std::size_t n) { column_ += n; }
+  void move_to(std::size_t column) { column_ = column - 1; }
+  std::string finish() {
+    column_ = 0;
+    return std::move(record_);
+  }
+
+ private:
+  std::string record_;
+  std::size_t column_ = 0;
+};
+
+std::string edit_item(const Layout& layout, const FieldCode& code,
+                      const OutItem& item) {
+  switch (code.kind) {
+    case Kind::real:
+      if (const double* d = std::get_if<double>(&item)) {
+        return edit_real(*d, code.width, code.decimals, kDoubleDigitsOut);
+      }
+      if (const float* f = std::get_if<float>(&item)) {
+        return edit_real(*f, code.width, code.decimals, kFloatDigitsOut);
+      }
+      break;
+    case Kind::integer:
+      if (const std::int32_t* i = std::get_if<std::int32_t>(&item)) {
+        return edit_integer(*i, code.width);
+      }
+      break;
+    case Kind::text:
+      if (const std::string_view* t = std::get_if<std::string_view>(&item)) {
+        return edit_text(*t, code.width);
+      }
+      break;
+    default:
+      break;
+  }
+  wrong_item(layout);
+}
+
+}  // namespace
+
+std::vector<std::string> compose(const Layout& layout,
+                                 std::span<const OutItem> items) {
+  std::vector<std::string> records;
+  RecordBuilder record;
+  FormatWalker walker(layout.program(), items.size());
+  std::size_t next_item = 0;
+  for (;;) {
+    const FormatWalker::Step step = walker.next();
+    if (step.kind == StepKind::done) break;
+    if (step.kind == StepKind::record_end) {
+      records.push_back(record.finish());
+      continue;
+    }
+    const FieldCode& code = *step.code;
+    switch (code.kind) {
+      case Kind::skip:
+        record.move_right(static_cast<std::size_t>(code.count));
+        break;
+      case Kind::tab:
+        record.move_to(static_cast<std::size_t>(code.count));
+        break;
+      case Kind::slash:
+        records.push_back(record.finish());
+        break;
+      case Kind::literal:
+        record.write(code.literal);
+        break;
+      default:
+        record.write(edit_item(layout, code, items[next_item++]));
+        break;
+    }
+  }
+  records.push_back(record.finish());
+  return records;
+}
+
+std::string compose_text(const Layout& layout, std::span<const OutItem> items,
+                         std::size_t length) {
+  std::string text = compose(layout, items).front();
+  text.resize(length, ' ');
+  return text;
+}
+
+namespace {
+
+// The columns [column, column + width) of `record`, blank beyond its end.
+std::string columns(const std::string& record, std::size_t column,
+                    std::size_t width) {
+  std::string field =
+      column < record.size() ? record.substr(column, width) : std::string();
+  field.resize(width, ' ');
+  return field;
+}
+
+std::string as_it_stood(const std::string& record, std::size_t column,
+                        std::size_t width) {
+  return column < record.size() ? record.substr(column, width)
+                                : std::string();
+}
+
+}  // namespace
+
+ReadResult read_fields(RecordSource& source, const Layout& layout,
+                       std::span<const InItem> items) {
+  ReadResult result;
+  std::optional<std::string> record = source.next_record();
+  if (!record) {
+    result.status = kEndOfFile;
+    return result;
+  }
+  std::size_t column = 0;
+  FormatWalker walker(layout.program(), items.size());
+  std::size_t next_item = 0;
+  for (;;) {
+    const FormatWalker::Step step = walker.next();
+    if (step.kind == StepKind::done) break;
+    const FieldCode* code = step.code;
+    if (step.kind == StepKind::record_end || code->kind == Kind::slash) {
+      record = source.next_record();
+      if (!record) {
+        result.status = kEndOfFile;
+        return result;
+      }
+      column = 0;
+      continue;
+    }
+    switch (code->kind) {
+      case Kind::skip:
+        column += static_cast<std::size_t>(code->count);
+        continue;
+      case Kind::tab:
+        column = static_cast<std::size_t>(code->count) - 1;
+        continue;
+      case Kind::literal:
+        throw std::invalid_argument("a literal cannot be read, in " +
+                                    layout.text());
+      default:
+        break;
+    }
+
+    const InItem& item = items[next_item++];
+    FieldRead outcome;
+    std::size_t width = static_cast<std::size_t>(code->width);
+    if (code->kind == Kind::real) {
+      const std::string field = columns(*record, column, width);
+      double value = 0;
+      if (double* const* d = std::get_if<double*>(&item)) {
+        outcome = read_real(field, code->decimals, false, value);
+        if (outcome.status == kReadOk) **d = value;
+      } else if (float* const* f = std::get_if<float*>(&item)) {
+        outcome = read_real(field, code->decimals, true, value);
+        if (outcome.status == kReadOk) **f = static_cast<float>(value);
+      } else {
+        wrong_item(layout);
+      }
+    } else if (code->kind == Kind::integer) {
+      std::int32_t* const* i = std::get_if<std::int32_t*>(&item);
+      if (i == nullptr) wrong_item(layout);
+      std::int32_t value = 0;
+      outcome = read_integer(columns(*record, column, width), value);
+      if (outcome.status == kReadOk) **i = value;
+    } else {
+      std::string* const* t = std::get_if<std::string*>(&item);
+      if (t == nullptr) wrong_item(layout);
+      if (width == 0) width = (*t)->size();
+      read_text(columns(*record, column, width), **t);
+    }
+
+    if (outcome.status == kInvalidCharacter) {
+      result.status = kInvalidCharacter;
+      result.position = static_cast<int>(column + outcome.offset);
+      result.insert = std::string(1, (*record)[column + outcome.offset]);
+      result.record = *record;
+      return result;
+    }
+    if (outcome.status != kReadOk) {
+      result.status = outcome.status;
+      result.insert = as_it_stood(*record, column, width);
+      return result;
+    }
+    column += width;
+  }
+  return result;
+}
+
+}  // namespace qc

@@ -1,0 +1,292 @@
+#include "common/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/test_lines.h"
+
+namespace qc {
+namespace {
+
+using Records = std::vector<std::string>;
+
+Records write(std::string_view layout, std::vector<OutItem> items = {}) {
+  return compose(Layout(layout), items);
+}
+
+TEST(LayoutParse, AcceptsTheNotation) {
+  for (const char* text : {
+           "(F8.4, 5X, A8, 5X, 2F8.4)",
+           "(/, 1X, A, 4X, 4F6.3, 2X, F7.4, 2X, 4F6.3, 2X, 4F7.3, 1X, A)",
+           "(25(/))",
+           "(/, /, T14, 8(\"+---------\"), \"+\")",
+           "(T9, \"x\", 4X, 81A1, T98, \"x\")",
+           "(\"1\", T80, A, 3X, \"Page \", I2, I4, /, /, /, /)",
+           "(\"SVP, 3 chiffres / virgule ?  \")",
+           "('it''s', \"a \"\"b\"\"\")",
+           "( 2( I3, 3(A2) ) ,/F4.2/)",
+           "(f8.4, i3, a)",
+       }) {
+    EXPECT_NO_THROW(Layout{text}) << text;
+  }
+}
+
+TEST(LayoutParse, RejectsMalformedLayouts) {
+  for (const char* text : {
+           "", "F8.4", "(F8.4", "(F8.4))", "()", "(F8)", "(F8.)", "(F.4)",
+           "(F0.2)", "(I)", "(X)", "(0X)", "(T)", "(T0)", "(2/)", "(3\"a\")",
+           "(0F8.4)", "(F8.4,)", "(,F8.4)", "(F8.4,,I2)", "(F8.4 I2)",
+           "(\"open)", "(Z5)", "(2(F8.4)", "(F8.4) x",
+       }) {
+    EXPECT_THROW(Layout{text}, std::invalid_argument) << text;
+  }
+}
+
+TEST(LayoutParse, CopiesAreIndependent) {
+  Layout a("(\"a\", I2)");
+  Layout b("(I3)");
+  b = a;
+  const Layout c = a;
+  a = Layout("(F4.1)");
+  const std::vector<OutItem> items{std::int32_t{7}};
+  EXPECT_EQ(compose(b, items), Records{"a 7"});
+  EXPECT_EQ(compose(c, items), Records{"a 7"});
+  EXPECT_EQ(b.text(), "(\"a\", I2)");
+}
+
+TEST(Compose, LiteralsMovesAndOverwriting) {
+  EXPECT_EQ(write("('it''s', 1X, \"a \"\"q\"\"\")"), Records{"it's a \"q\""});
+  EXPECT_EQ(write("('it''s')"), Records{"it's"});
+  // A move that nothing follows adds no blanks.
+  EXPECT_EQ(write("(\"ab\", 5X)"), Records{"ab"});
+  EXPECT_EQ(write("(\"ab\", T10)"), Records{"ab"});
+  // Tn counts from column 1 and may move left; what is written overwrites.
+  EXPECT_EQ(write("(\"abcdef\", T3, \"XY\")"), Records{"abXYef"});
+  EXPECT_EQ(write("(T4, \"d\", T1, \"a\")"), Records{"a  d"});
+  EXPECT_EQ(write("(\"abcdef\", T2, \"x\", 7X, \"y\")"),
+            Records{"axcdef   y"});
+}
+
+TEST(Compose, GroupsAndSlashes) {
+  EXPECT_EQ(write("(/, /, T14, 8(\"+---------\"), \"+\")"),
+            (Records{"", "", std::string(13, ' ') + [] {
+                       std::string s;
+                       for (int i = 0; i < 8; ++i) s += "+---------";
+                       return s + "+";
+                     }()}));
+  EXPECT_EQ(write("(25(/))"), Records(26, ""));
+  EXPECT_EQ(write("(5X, 3(\"*\"), /, 2(\"a\", 2(\"b\")))"),
+            (Records{"     ***", "abbabb"}));
+  EXPECT_EQ(write("(/)"), (Records{"", ""}));
+}
+
+TEST(Compose, ReversionWritesOneRecordPerPass) {
+  std::vector<OutItem> items;
+  for (int i = 1; i <= 23; ++i) items.emplace_back(i / 100.0);
+  const Records records = write("(5X, 10F8.4)", items);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].size(), 85u);
+  EXPECT_EQ(records[1].size(), 85u);
+  EXPECT_EQ(records[2], "       0.2100  0.2200  0.2300");
+  EXPECT_EQ(records[0].substr(0, 21), "       0.0100  0.0200");
+  EXPECT_EQ(records[1].substr(0, 13), "       0.1100");
+
+  // Exactly 20 items: two full records, no empty third one.
+  items.resize(20);
+  EXPECT_EQ(write("(5X, 10F8.4)", items).size(), 2u);
+}
+
+TEST(Compose, ReversionGoesBackToTheLastTopLevelGroup) {
+  // The group opened last directly inside the outer parentheses, with its
+  // repeat count; the inner group does not count.
+  const std::vector<OutItem> items{std::int32_t{1}, std::int32_t{2},
+                                   std::int32_t{3}, std::int32_t{4},
+                                   std::int32_t{5}, std::int32_t{6}};
+  EXPECT_EQ(write("(\"h\", I1, 2(\"<\", (I1), \">\"))", items),
+            (Records{"h1<2><3>", "<4><5>", "<6><"}));
+  EXPECT_EQ(write("(\"s\", I1, \"|\")", items),
+            (Records{"s1|", "s2|", "s3|", "s4|", "s5|", "s6|"}));
+}
+
+TEST(Compose, StopsWhereTheItemsRunOut) {
+  const std::vector<OutItem> two{std::string_view("DATE"), std::int32_t{3}};
+  // The page header: nothing of I4 or of the four slashes.
+  const Records header =
+      write("(\"1\", T80, A, 3X, \"Page \", I2, I4, /, /, /, /)", two);
+  EXPECT_EQ(header, Records{"1" + std::string(78, ' ') + "DATE   Page  3"});
+  // Codes that need no item go on until the next data code or the end.
+  EXPECT_EQ(write("(I2, \" end\", /, \"x\")", {std::int32_t{5}}),
+            (Records{" 5 end", "x"}));
+  EXPECT_EQ(write("(I2, \" mid\", I2, \" end\")", {std::int32_t{5}}),
+            Records{" 5 mid"});
+  // No items: the literals before the first data code.
+  EXPECT_EQ(write("(\"Les\", I3, \" echantillons\")"), Records{"Les"});
+}
+
+TEST(Compose, LayoutWithoutDataCodesForItemsIsAnError) {
+  EXPECT_THROW(write("(\"a\")", {1.0}), std::logic_error);
+  EXPECT_THROW(write("(F4.1, (\"a\"))", {1.0, 2.0}), std::logic_error);
+  EXPECT_THROW(write("(I4)", {1.0}), std::invalid_argument);
+  EXPECT_THROW(write("(A4)", {std::int32_t{1}}), std::invalid_argument);
+}
+
+TEST(Compose, TheRefMatRecord) {
+  EXPECT_EQ(write("(F8.4, 5X, A8, 5X, 2F8.4)",
+                  {0.8, std::string_view("20010303"), 0.8013, 0.0213}),
+            Records{"  0.8000     20010303       0.8013  0.0213"});
+}
+
+TEST(Compose, SinglePrecisionItems) {
+  const std::vector<OutItem> items{0.1f, 12345.678f, 0.125f};
+  // 0.1f is 0.100000001490116...: nine significant digits at most.
+  EXPECT_EQ(write("(F14.11, F12.5, F6.2)", items),
+            Records{" 0.10000000100 12345.67770  0.13"});
+}
+
+TEST(ComposeText, IsTheFirstRecordCutOrPadded) {
+  EXPECT_EQ(compose_text(Layout("(F4.2)"), std::vector<OutItem>{0.25f}, 4),
+            "0.25");
+  EXPECT_EQ(compose_text(Layout("(F4.2)"), std::vector<OutItem>{-0.5f}, 6),
+            "-.50  ");
+  EXPECT_EQ(compose_text(Layout("(I4)"), std::vector<OutItem>{std::int32_t{12}},
+                         4),
+            "  12");
+  EXPECT_EQ(compose_text(Layout("(\"abc\", /, \"d\")"), {}, 2), "ab");
+}
+
+// Reading ---------------------------------------------------------------
+
+TEST(ReadFields, ColumnsOutsideTheRecordReadAsBlanks) {
+  double a = 9, b = 9;
+  TestLines lines({"   0.80125   0.02130 20010303  more", ""});
+  const std::vector<InItem> items{&a, &b};
+  EXPECT_EQ(read_fields(lines, Layout("(2F10.5)"), items).status, kReadOk);
+  EXPECT_EQ(a, 0.80125);
+  EXPECT_EQ(b, 0.0213);
+  EXPECT_EQ(read_fields(lines, Layout("(2F10.5)"), items).status, kReadOk);
+  EXPECT_EQ(a, 0.0);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(read_fields(lines, Layout("(2F10.5)"), items).status, kEndOfFile);
+}
+
+TEST(ReadFields, MovesSlashesAndReversion) {
+  double a = 0, b = 0;
+  std::string date(8, '?');
+  TestLines ref({"  0.8000     20010303       0.8013  0.0213"});
+  const std::vector<InItem> rec{&a, &date, &b};
+  EXPECT_EQ(read_fields(ref, Layout("(F8.4, 5X, A8, T27, F8.4)"), rec).status,
+            kReadOk);
+  EXPECT_EQ(a, 0.8);
+  EXPECT_EQ(date, "20010303");
+  EXPECT_EQ(b, 0.8013);
+
+  std::int32_t i[4] = {};
+  TestLines lines({"1 2", "3 4", "5 6"});
+  const std::vector<InItem> four{&i[0], &i[1], &i[2], &i[3]};
+  EXPECT_EQ(read_fields(lines, Layout("(I1, 1X, I1)"), four).status, kReadOk);
+  EXPECT_EQ(i[0] * 1000 + i[1] * 100 + i[2] * 10 + i[3], 1234);
+  EXPECT_EQ(lines.taken(), 2u);
+
+  TestLines skip({"1", "2", "3"});
+  EXPECT_EQ(read_fields(skip, Layout("(/, I1)"), {four.data(), 1}).status,
+            kReadOk);
+  EXPECT_EQ(i[0], 2);
+  EXPECT_EQ(read_fields(skip, Layout("(I1, /, I1)"), {four.data(), 2}).status,
+            kEndOfFile);
+  EXPECT_EQ(i[0], 3);  // read before the end of file: keeps its new value
+  EXPECT_EQ(i[1], 2);
+}
+
+TEST(ReadFields, TextFields) {
+  std::string one(1, '?');
+  std::string eight(8, '?');
+  std::string twelve(12, '?');
+  TestLines lines({"  yes", "", "abcdefghij"});
+  EXPECT_EQ(read_fields(lines, Layout("(A1)"), {{&one}}).status, kReadOk);
+  EXPECT_EQ(one, " ");
+  EXPECT_EQ(read_fields(lines, Layout("(A1)"), {{&one}}).status, kReadOk);
+  EXPECT_EQ(one, " ");
+  const std::vector<InItem> items{&eight, &twelve};
+  // A10 into 8: the rightmost 8 columns; A into 12: 12 columns, blank
+  // beyond the record's end.
+  EXPECT_EQ(read_fields(lines, Layout("(A10, T1, A)"), items).status, kReadOk);
+  EXPECT_EQ(eight, "cdefghij");
+  EXPECT_EQ(twelve, "abcdefghij  ");
+  TestLines short_field({"abc"});
+  EXPECT_EQ(read_fields(short_field, Layout("(A2)"), {{&eight}}).status,
+            kReadOk);
+  EXPECT_EQ(eight, "ab      ");
+}
+
+TEST(ReadFields, FailuresKeepTheFailingAndLaterItems) {
+  struct Case {
+    const char* layout;
+    const char* line;
+    int status;
+    std::string insert;
+    int position;
+  };
+  const Case cases[] = {
+      {"(F8.4, F8.4, F8.4)", "     1.5  0.80abc     2.5", 173, "a", 14},
+      {"(F8.4, F8.4, F8.4)", "     1.5 1.0e999     2.5", 176, " 1.0e999", 0},
+      {"(F8.4, F8.4, F8.4)", "     1.5 1.E4969     2.5", 176, " 1.E4969", 0},
+      {"(F8.4, I11, F8.4)", "     1.5 2147483648     2.5", 171,
+       " 2147483648", 0},
+      {"(F8.4, I3, F8.4)", "     1.5 3.5     2.5", 173, ".", 10},
+  };
+  for (const Case& c : cases) {
+    double a = -1, c3 = -1;
+    std::int32_t i = -1;
+    double b = -1;
+    const std::string layout = c.layout;
+    std::vector<InItem> items{&a, &b, &c3};
+    if (layout.find('I') != std::string::npos) items[1] = &i;
+    TestLines lines({c.line});
+    const ReadResult r = read_fields(lines, Layout(layout), items);
+    EXPECT_EQ(r.status, c.status) << c.line;
+    EXPECT_EQ(r.insert, c.insert) << c.line;
+    EXPECT_EQ(a, 1.5) << c.line;
+    EXPECT_EQ(b, -1) << c.line;
+    EXPECT_EQ(i, -1) << c.line;
+    EXPECT_EQ(c3, -1) << c.line;
+    if (c.status == kInvalidCharacter) {
+      EXPECT_EQ(r.position, c.position) << c.line;
+      EXPECT_EQ(r.record, c.line);
+    }
+  }
+}
+
+TEST(ReadFields, TheInvalidCharacterOfTheSeriesRecord) {
+  double x = 7;
+  TestLines lines({"0.80abc "});
+  const ReadResult r = read_fields(lines, Layout("(F8.4)"), {{&x}});
+  EXPECT_EQ(r.status, kInvalidCharacter);
+  EXPECT_EQ(r.insert, "a");
+  EXPECT_EQ(r.position, 4);
+  EXPECT_EQ(r.record, "0.80abc ");
+  EXPECT_EQ(x, 7);
+}
+
+TEST(ReadFields, SinglePrecisionItems) {
+  float f = 0, g = 0;
+  TestLines lines({"   0.80125  0.1234567891234"});
+  EXPECT_EQ(read_fields(lines, Layout("(F10.5, F18.5)"), {{&f, &g}}).status,
+            kReadOk);
+  EXPECT_EQ(f, 0.80125f);
+  EXPECT_EQ(g, 0.1234567891f);
+  TestLines big({"3.5e38"});
+  EXPECT_EQ(read_fields(big, Layout("(F10.5)"), {{&f}}).status,
+            kRealOutOfRange);
+}
+
+TEST(ReadFields, LiteralsCannotBeRead) {
+  TestLines lines({"x"});
+  EXPECT_THROW(read_fields(lines, Layout("(\"x\")"), {}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace qc
