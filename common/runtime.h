@@ -99,6 +99,10 @@ class Runtime {
   int free_form_read_status(int unit, std::initializer_list<InItem> items,
                             Location loc = Location::current());
   const ReadResult& last_read() const { return last_read_; }
+  // The last record a read took from `unit` (CR bytes dropped, no LF), empty
+  // before the first: what the operator typed, to quote a value refused
+  // after it was read.
+  const std::string& last_record(int unit) const;
 
   // Ends the run with the diagnostic of a failed read on `unit`.
   [[noreturn]] void fail_read(int unit, const ReadResult& result,
