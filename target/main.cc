@@ -1,0 +1,4 @@
+#include "common/runtime.h"
+#include "target/tulvet.h"
+
+int main() { return qc::run_main(target::run); }

@@ -1,0 +1,294 @@
+#include "target/tulvet.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/encoding.h"
+#include "common/layout.h"
+#include "common/records.h"
+#include "common/runtime.h"
+#include "target/recent_stats.h"
+
+namespace target {
+namespace {
+
+constexpr int kRefMatUnit = 10;
+constexpr int kCiblesUnit = 11;
+constexpr int kHistoryCapacity = 100;
+
+// A sliding target is stored as this negative value: no fixed target is in
+// force and the readers derive one from the history.
+constexpr double kSlidingMarker = -1.0;
+
+// The screens, line by line, as the operator reads them; "" is an empty line.
+constexpr std::array<std::string_view, 23> kTargetMenu = {
+    "",
+    "      Voulez-vous Calculer la valeur-cible ?",
+    "",
+    "                        si oui répondez `c`. ",
+    "",
+    "",
+    "                              OU",
+    "",
+    "",
+    "      Voulez-vous Fixer, par convention, la valeur-cible ?",
+    "",
+    "                        si oui répondez `f`. ",
+    "",
+    "",
+    "                              OU",
+    "",
+    "",
+    "      Voulez-vous utiliser des valeurs-cible \"Glissantes\"",
+    "      (moyenne des 10 dernières valeurs) ?",
+    "",
+    "                        si oui répondez `g`. ",
+    "",
+    "                                         Donnez votre réponse ici : ",
+};
+
+constexpr std::array<std::string_view, 14> kSdMenu = {
+    "",
+    "      Voulez-vous Calculer l'écart-type ?",
+    "",
+    "                        si oui répondez `c`. ",
+    "",
+    "",
+    "                              OU",
+    "",
+    "",
+    "      Voulez-vous Fixer l'écart, par convention ?",
+    "",
+    "                        si oui répondez `f`. ",
+    "",
+    "                                         Donnez votre réponse ici : ",
+};
+
+constexpr std::array<std::string_view, 1> kFixedTargetLines = {
+    "      Valeur-cible du matériel de référence        : ",
+};
+constexpr std::array<std::string_view, 3> kFixedSdLines = {
+    "      Ecart conventionnel du matériel de référence",
+    "      En cas de doute une valeur de 0.02 (g/kg) ",
+    "      est recommandée                             : ",
+};
+constexpr std::string_view kMeanCountQuestion =
+    "            Combien, des plus récentes, voulez-vous utiliser";
+constexpr std::string_view kMeanCountPrompt =
+    "            pour calculer la valeur-cible : ";
+constexpr std::string_view kSdCountQuestion =
+    "            Combien des plus récentes voulez-vous utiliser";
+constexpr std::string_view kSdCountPrompt =
+    "            pour calculer l'écart-type : ";
+
+// The layouts of the run, parsed once at its start.
+struct Layouts {
+  qc::Layout history{"(F8.4)"};
+  qc::Layout screen_clear{"(25(/))"};
+  qc::Layout menu_answer{"(A1)"};
+  qc::Layout count_line{
+      qc::cp850("(\"     Nombre de valeurs de contrôle en mémoire : \", I3)")};
+  qc::Layout target_line{qc::cp850(
+      "(\"      Valeur-cible du matériel de référence  :        \", F8.4)")};
+  qc::Layout sd_line{qc::cp850(
+      "(\"      Ecart-type du matériel de référence    :        \", F8.4)")};
+  qc::Layout cibles_record{qc::kCiblesRecord};
+  qc::Layout cibles_value{"(F10.5)"};
+};
+
+struct History {
+  std::array<double, kHistoryCapacity> values{};
+  std::int32_t count = 0;
+
+  std::span<const double> read() const {
+    return std::span<const double>(values).first(
+        static_cast<std::size_t>(count));
+  }
+};
+
+void say(qc::Runtime& rt, std::string_view text) {
+  rt.free_form_write(qc::kScreenUnit, qc::cp850(text));
+}
+
+void say_lines(qc::Runtime& rt, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) say(rt, line);
+}
+
+void empty_lines(qc::Runtime& rt, int count) {
+  for (int i = 0; i < count; ++i) rt.free_form_write(qc::kScreenUnit);
+}
+
+void screen_clear(qc::Runtime& rt, const Layouts& layouts) {
+  rt.write_fields(qc::kScreenUnit, layouts.screen_clear);
+}
+
+// A menu answer: column 1 of the typed line, a blank for an empty line.
+char read_menu_answer(qc::Runtime& rt, const Layouts& layouts) {
+  std::string answer(1, ' ');
+  rt.read_fields(qc::kKeyboardUnit, layouts.menu_answer, {&answer});
+  return answer[0];
+}
+
+// Reads "Ref_mat.txt" from its start: the results of at most the first 100
+// records, up to the end of the file or the first record whose result is not
+// a number.
+void read_history(qc::Runtime& rt, const Layouts& layouts, History& history) {
+  rt.rewind_file(kRefMatUnit);
+  history.count = 0;
+  while (history.count < kHistoryCapacity) {
+    double& value = history.values[static_cast<std::size_t>(history.count)];
+    if (rt.read_fields_status(kRefMatUnit, layouts.history, {&value}) !=
+        qc::kReadOk) {
+      break;
+    }
+    ++history.count;
+  }
+}
+
+// Shows the number of results read and asks how many of the newest to use,
+// asking again with the same prompt until the count lies between `minimum`
+// and the number read. A count given as no value (a lone slash or comma)
+// is no count either. With fewer results than `minimum` no count can be
+// valid: the question stays until the operator ends the input, which ends
+// the run without touching "Cibles.txt".
+std::int32_t read_recent_count(qc::Runtime& rt, const Layouts& layouts,
+                               const History& history,
+                               std::string_view question,
+                               std::string_view prompt, std::int32_t minimum) {
+  empty_lines(rt, 2);
+  rt.write_fields(qc::kScreenUnit, layouts.count_line, {history.count});
+  empty_lines(rt, 2);
+  say(rt, question);
+  empty_lines(rt, 1);
+  for (;;) {
+    say(rt, prompt);
+    std::int32_t count = 0;
+    rt.free_form_read(qc::kKeyboardUnit, {&count});
+    if (count >= minimum && count <= history.count) return count;
+  }
+}
+
+// The number as the operator typed it: the first value of the record that
+// gave it, without a repeat count, in small letters.
+std::string typed_value(std::string_view record) {
+  const std::size_t begin = record.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  std::string_view value = record.substr(begin);
+  value = value.substr(0, value.find_first_of(" \t,/"));
+  if (const std::size_t star = value.find('*');
+      star != std::string_view::npos) {
+    value.remove_prefix(star + 1);
+  }
+  std::string lower(value);
+  for (char& c : lower) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return lower;
+}
+
+// A fixed value typed by the operator. "Cibles.txt" holds it in a F10.5
+// field: a value that field cannot hold (asterisks) or that is no number at
+// all would leave a file its readers cannot use, so it is refused as out of
+// range at the read, before anything is written.
+void read_fixed_value(qc::Runtime& rt, const Layouts& layouts, double& value) {
+  rt.free_form_read(qc::kKeyboardUnit, {&value});
+  const qc::OutItem item = value;
+  const std::string field =
+      qc::compose_text(layouts.cibles_value, std::span(&item, 1), 10);
+  if (std::isfinite(value) && field.find('*') == std::string::npos) return;
+  qc::ReadResult refused;
+  refused.status = qc::kRealOutOfRange;
+  refused.insert = typed_value(rt.last_record(qc::kKeyboardUnit));
+  rt.fail_read(qc::kKeyboardUnit, refused);
+}
+
+// How one of the two values is set: fixed by the operator, or computed from
+// the newest results of the history.
+struct ValueDialogue {
+  std::span<const std::string_view> fixed_lines;  // the last one prompts
+  std::string_view count_question;
+  std::string_view count_prompt;
+  std::int32_t minimum_count;
+  double (*compute)(std::span<const double>, std::int32_t);
+};
+
+constexpr ValueDialogue kTargetDialogue{kFixedTargetLines, kMeanCountQuestion,
+                                        kMeanCountPrompt, 1, recent_mean};
+constexpr ValueDialogue kSdDialogue{kFixedSdLines, kSdCountQuestion,
+                                    kSdCountPrompt, 2, recent_sd};
+
+// Sets `value` after the screen clear that follows a menu: "f" fixes it,
+// any other answer computes it from the history read anew.
+void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
+               char choice, const ValueDialogue& dialogue, double& value) {
+  if (choice == 'f') {
+    empty_lines(rt, 2);
+    say_lines(rt, dialogue.fixed_lines);
+    read_fixed_value(rt, layouts, value);
+    empty_lines(rt, 2);
+    return;
+  }
+  read_history(rt, layouts, history);
+  const std::int32_t count =
+      read_recent_count(rt, layouts, history, dialogue.count_question,
+                        dialogue.count_prompt, dialogue.minimum_count);
+  value = dialogue.compute(history.read(), count);
+}
+
+}  // namespace
+
+void run(qc::Runtime& rt) {
+  const Layouts layouts;
+  const std::string date_text = rt.run_date_time().date + "  ";
+  rt.open_file(kRefMatUnit, qc::kRefMatFile);
+
+  History history;
+  double cible = kSlidingMarker;
+  double e = 0.0;
+
+  say_lines(rt, kTargetMenu);
+  const char target_choice = read_menu_answer(rt, layouts);
+  // A sliding target asks nothing more: the marker stays.
+  if (target_choice != 'g') {
+    screen_clear(rt, layouts);
+    set_value(rt, layouts, history, target_choice, kTargetDialogue, cible);
+  }
+
+  screen_clear(rt, layouts);
+  say_lines(rt, kSdMenu);
+  const char sd_choice = read_menu_answer(rt, layouts);
+  screen_clear(rt, layouts);
+  set_value(rt, layouts, history, sd_choice, kSdDialogue, e);
+
+  screen_clear(rt, layouts);
+  say(rt, "     Acceptez-vous les deux valeurs suivantes ?");
+  empty_lines(rt, 2);
+  rt.write_fields(qc::kScreenUnit, layouts.target_line, {cible});
+  if (target_choice == 'g') {
+    empty_lines(rt, 1);
+    say(rt, "     La valeur de -1 indique que la cible est \"glissante\".");
+    empty_lines(rt, 1);
+  }
+  rt.write_fields(qc::kScreenUnit, layouts.sd_line, {e});
+  empty_lines(rt, 3);
+  say(rt, "             SVP répondez `y`ou `n`, puis \"Enter\" ");
+  empty_lines(rt, 1);
+
+  std::string accept_answer(1, ' ');
+  rt.free_form_read(qc::kKeyboardUnit, {&accept_answer});
+  if (accept_answer == "y") {
+    rt.open_file(kCiblesUnit, qc::kCiblesFile);
+    rt.write_fields(kCiblesUnit, layouts.cibles_record,
+                    {cible, e, std::string_view(date_text)});
+    rt.close_file(kCiblesUnit);
+  }
+  rt.close_file(kRefMatUnit);
+}
+
+}  // namespace target

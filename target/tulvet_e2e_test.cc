@@ -1,0 +1,82 @@
+// The real tulvet binary, run in a temporary lab folder with its clock
+// frozen, its input and output redirected.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "target/test_screens.h"
+#include "tests/support/lab.h"
+#include "tests/support/process.h"
+
+namespace target {
+namespace {
+
+constexpr std::string_view kOldCibles = "   0.80000   0.02000   19990101  \r\n";
+
+qc::test::ProcessResult run_tulvet(const qc::test::TempLab& lab,
+                                   std::string input) {
+  qc::test::ProcessOptions options;
+  options.input = std::move(input);
+  options.folder = lab.path();
+  options.faketime = qc::test::kTestFaketime;
+  return qc::test::run_process(QC_TULVET_BINARY, options);
+}
+
+TEST(TulvetBinary, SlidingTargetIsWrittenWithTheRunDate) {
+  qc::test::TempLab lab;
+  lab.write("Cibles.txt", std::string(kOldCibles) + std::string(kOldCibles));
+  const auto result = run_tulvet(lab, "g\nf\n0.02\ny\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lab.read("Cibles.txt"), "  -1.00000   0.02000   20010303  \r\n");
+  EXPECT_EQ(result.out,
+            test::kTargetMenu + test::kClear + test::kSdMenu + test::kClear +
+                test::kFixedSd + test::kClear +
+                test::confirmation(" -1.0000", "  0.0200", true) +
+                std::string(test::kEnd));
+  // The history is created when missing, and stays empty.
+  EXPECT_EQ(lab.read("Ref_mat.txt"), "");
+}
+
+TEST(TulvetBinary, ComputedValuesFromTheHistory) {
+  qc::test::TempLab lab;
+  lab.write("Ref_mat.txt",
+            "  0.8000     20010301    0.8000  0.0200\r\n"
+            "  0.7900     20010302    0.8000  0.0200\r\n"
+            "  0.8200     20010303    0.8000  0.0200\r\n");
+  const auto result = run_tulvet(lab, "c\n3\nc\n2\ny\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out,
+            test::kTargetMenu + test::kClear + test::computed_target("  3") +
+                test::kClear + test::kSdMenu + test::kClear +
+                test::computed_sd("  3") + test::kClear +
+                test::confirmation("  0.8033", "  0.0212", false) +
+                std::string(test::kEnd));
+  EXPECT_EQ(lab.read("Cibles.txt"), "   0.80333   0.02121   20010303  \r\n");
+}
+
+TEST(TulvetBinary, FailuresEndTheRunWithTheirStatus) {
+  const struct {
+    const char* input;
+    int status;
+    const char* first_line;
+  } cases[] = {
+      {"f\n1e5\n", 8, "Real number (1e5)is out of range (unit=5).\r\n"},
+      {"f\nabc\n", 4, "Invalid decimal character a was detected (unit=5).\r\n"},
+      {"g\nf\n0.02\n", 12,
+       "An endfile record was detected in a READ statement (unit=5).\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    qc::test::TempLab lab;
+    lab.write("Cibles.txt", kOldCibles);
+    const auto result = run_tulvet(lab, c.input);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.first_line);
+    EXPECT_EQ(lab.read("Cibles.txt"), kOldCibles);
+  }
+}
+
+}  // namespace
+}  // namespace target

@@ -1,0 +1,271 @@
+#include "target/tulvet.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "common/console.h"
+#include "common/runtime.h"
+#include "target/test_screens.h"
+#include "tests/support/lab.h"
+
+namespace target {
+namespace {
+
+using namespace target::test;
+
+constexpr std::string_view kOldCibles = "   0.80000   0.02000   19990101  \r\n";
+
+class TulvetTest : public ::testing::Test {
+ protected:
+  int run(std::string keyboard) {
+    qc::MemoryConsole console(std::move(keyboard));
+    qc::Runtime rt(console, qc::test::fixed_clock(qc::test::kTestReading),
+                   lab_.path());
+    const int status = qc::run_program(rt, target::run);
+    screen_ = console.screen();
+    error_ = console.error();
+    return status;
+  }
+
+  std::string cibles() const { return lab_.read("Cibles.txt"); }
+
+  qc::test::TempLab lab_;
+  std::string screen_;
+  std::string error_;
+};
+
+TEST_F(TulvetTest, SlidingTargetWithFixedSd) {
+  EXPECT_EQ(run("gx\nf\n0.02\ny\n"), 0);
+  EXPECT_EQ(screen_, kTargetMenu + kClear + kSdMenu + kClear + kFixedSd +
+                         kClear + confirmation(" -1.0000", "  0.0200", true) +
+                         std::string(kEnd));
+  EXPECT_EQ(error_, "");
+  EXPECT_EQ(cibles(), "  -1.00000   0.02000   20010303  \r\n");
+  // The history is created when missing and stays empty.
+  EXPECT_EQ(lab_.read("Ref_mat.txt"), "");
+}
+
+TEST_F(TulvetTest, FixedTargetWithComputedSd) {
+  lab_.write("Ref_mat.txt",
+             "  0.8000     20010301    0.8000  0.0200\r\n"
+             "  0.7900     20010302    0.8000  0.0200\r\n"
+             "  0.8200     20010303    0.8000  0.0200\r\n");
+  EXPECT_EQ(run("f\n0.812345678\n\n2\ny\n"), 0);
+  // The two newest values 0.79 and 0.82: 0.03 / sqrt(2) = 0.0212...
+  EXPECT_EQ(screen_, kTargetMenu + kClear + kFixedTarget + kClear + kSdMenu +
+                         kClear + computed_sd("  3") + kClear +
+                         confirmation("  0.8123", "  0.0212", false) +
+                         std::string(kEnd));
+  EXPECT_EQ(cibles(), "   0.81235   0.02121   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, ComputedTargetWithFixedSd) {
+  lab_.write("Ref_mat.txt",
+             "  0.8000     20010301    0.8000  0.0200\r\n"
+             "  0.7900     20010302    0.8000  0.0200\r\n"
+             "  0.8200     20010303    0.8000  0.0200\r\n");
+  // Several lines in the target file: only the new record stays.
+  lab_.write("Cibles.txt", std::string(kOldCibles) + std::string(kOldCibles) +
+                               "more\r\n");
+  EXPECT_EQ(run("c\n3\nf\n0.02\ny\n"), 0);
+  EXPECT_EQ(screen_, kTargetMenu + kClear + computed_target("  3") + kClear +
+                         kSdMenu + kClear + kFixedSd + kClear +
+                         confirmation("  0.8033", "  0.0200", false) +
+                         std::string(kEnd));
+  EXPECT_EQ(cibles(), "   0.80333   0.02000   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, EmptyHistoryShowsCountZero) {
+  // No valid count exists: the question stays until the input ends, and
+  // the target file is left alone.
+  lab_.write("Cibles.txt", kOldCibles);
+  EXPECT_EQ(run("c\n1\n0\n"), 12);
+  EXPECT_EQ(screen_, kTargetMenu + kClear + computed_target("  0") +
+                         kTargetCountPrompt + kTargetCountPrompt);
+  EXPECT_EQ(error_.substr(0, error_.find("\r\n")),
+            "An endfile record was detected in a READ statement (unit=5).");
+  EXPECT_EQ(cibles(), kOldCibles);
+}
+
+// Which branch each answer takes, seen in the record written. The history
+// gives 0.81 as the mean of its two values; the fixed values are 0.5 and
+// 0.02.
+TEST_F(TulvetTest, MenuAnswersCompareColumnOneExactly) {
+  const struct {
+    const char* keyboard;
+    const char* record;
+  } cases[] = {
+      {"gx\nf\n0.02\ny\n", "  -1.00000   0.02000   20010303  \r\n"},
+      {"g\n\n2\ny\n", "  -1.00000   0.01414   20010303  \r\n"},
+      {"G\n2\nf\n0.02\ny\n", "   0.81000   0.02000   20010303  \r\n"},
+      {" g\n2\nf\n0.02\ny\n", "   0.81000   0.02000   20010303  \r\n"},
+      {"\n2\nf\n0.02\ny\n", "   0.81000   0.02000   20010303  \r\n"},
+      {"fixed\n0.5\nF\n2\ny\n", "   0.50000   0.01414   20010303  \r\n"},
+      {"f\n0.5\n f\n2\ny\n", "   0.50000   0.01414   20010303  \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8200\r\n");
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(c.keyboard), 0);
+    EXPECT_EQ(cibles(), c.record);
+  }
+}
+
+TEST_F(TulvetTest, OnlyALowerCaseYWritesTheTargetFile) {
+  const struct {
+    const char* answer;
+    bool written;
+  } cases[] = {
+      {"y\n", true},     {"yes\n", true}, {" y\n", true},   {"'y'\n", true},
+      {"\n\n  y\n", true}, {"Y\n", false}, {"n\n", false},  {"o\n", false},
+      {"/\n", false},    {",\n", false},  {"oui\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(std::string("f\n0.9\nf\n0.03\n") + c.answer), 0);
+    EXPECT_EQ(cibles(), c.written ? "   0.90000   0.03000   20010303  \r\n"
+                                  : kOldCibles);
+    EXPECT_EQ(error_, "");
+  }
+}
+
+TEST_F(TulvetTest, FixedValueLeftOutKeepsItsStartingValue) {
+  // A lone slash gives no value: the target stays the sliding marker (shown
+  // without the note, which belongs to the sliding choice), the standard
+  // deviation 0. A decimal comma ends the number before it.
+  EXPECT_EQ(run("f\n/\nf\n,\ny\n"), 0);
+  EXPECT_EQ(cibles(), "  -1.00000   0.00000   20010303  \r\n");
+  EXPECT_NE(screen_.find(confirmation(" -1.0000", "  0.0000", false)),
+            std::string::npos);
+  EXPECT_EQ(run("f\n0.8\nf\n0,02\ny\n"), 0);
+  EXPECT_EQ(cibles(), "   0.80000   0.00000   20010303  \r\n");
+  // A negative fixed target is written as typed.
+  EXPECT_EQ(run("f\n-0.5\nf\n0.02\ny\n"), 0);
+  EXPECT_EQ(cibles(), "  -0.50000   0.02000   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, InvalidCountsAreAskedAgain) {
+  lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8200\r\n  0.7900\r\n");
+  // Target: 0, a negative count, one beyond the three values, and a lone
+  // slash are refused; 3 is taken. Standard deviation: 1 is refused, 2 is
+  // taken.
+  EXPECT_EQ(run("c\n0\n-1\n4\n/\n3\nc\n1\n4\n2\ny\n"), 0);
+  const std::string& again_target = kTargetCountPrompt;
+  const std::string& again_sd = kSdCountPrompt;
+  EXPECT_EQ(screen_,
+            kTargetMenu + kClear + computed_target("  3") + again_target +
+                again_target + again_target + again_target + kClear + kSdMenu +
+                kClear + computed_sd("  3") + again_sd + again_sd + kClear +
+                confirmation("  0.8033", "  0.0212", false) +
+                std::string(kEnd));
+  EXPECT_EQ(cibles(), "   0.80333   0.02121   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, SdNeedsTwoValues) {
+  // One value: no count is valid for the standard deviation.
+  lab_.write("Ref_mat.txt", "  0.8000\r\n");
+  lab_.write("Cibles.txt", kOldCibles);
+  EXPECT_EQ(run("c\n1\nc\n1\n2\n"), 12);
+  EXPECT_EQ(cibles(), kOldCibles);
+}
+
+TEST_F(TulvetTest, HistoryOfOneHundredAndFiftyRecordsUsesTheFirstHundred) {
+  std::string history;
+  for (int k = 1; k <= 150; ++k) {
+    // Records 1 to 100 hold k / 1000, the later ones 9.
+    char line[16];
+    std::snprintf(line, sizeof line, "%8.4f\r\n", k <= 100 ? k / 1000.0 : 9.0);
+    history += line;
+  }
+  lab_.write("Ref_mat.txt", history);
+  EXPECT_EQ(run("c\n1\nc\n3\ny\n"), 0);
+  // Newest used: record 100 (0.1); records 100, 99, 98 for the sd (0.001).
+  EXPECT_EQ(cibles(), "   0.10000   0.00100   20010303  \r\n");
+  EXPECT_NE(screen_.find(computed_target("100")), std::string::npos);
+  EXPECT_EQ(lab_.read("Ref_mat.txt"), history);
+}
+
+TEST_F(TulvetTest, HistoryEndsAtTheFirstUnreadableRecord) {
+  // An empty line reads as 0 and counts; asterisks end the history there.
+  lab_.write("Ref_mat.txt",
+             "  0.8000\r\n\r\n  0.9000\r\n********\r\n  5.0000\r\n");
+  EXPECT_EQ(run("c\n4\n3\nc\n2\ny\n"), 0);
+  // Count 4 is refused (three values), 3 gives (0.9 + 0 + 0.8) / 3; the sd
+  // of the two newest, 0.9 and 0, is 0.9 / sqrt(2).
+  EXPECT_NE(screen_.find(computed_target("  3")), std::string::npos);
+  EXPECT_NE(screen_.find(computed_sd("  3")), std::string::npos);
+  EXPECT_EQ(cibles(), "   0.56667   0.63640   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, EqualValuesGiveZeroNotNaN) {
+  lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8000\r\n  0.8000\r\n");
+  EXPECT_EQ(run("c\n3\nc\n3\ny\n"), 0);
+  EXPECT_NE(screen_.find(confirmation("  0.8000", "  0.0000", false)),
+            std::string::npos);
+  EXPECT_EQ(cibles(), "   0.80000   0.00000   20010303  \r\n");
+}
+
+// Failures end the run before the target file is touched.
+TEST_F(TulvetTest, InputFailuresLeaveTheTargetFileAlone) {
+  const struct {
+    const char* keyboard;
+    int status;
+    const char* first_line;
+  } cases[] = {
+      // Letters where a number is expected.
+      {"f\nabc\n", 4, "Invalid decimal character a was detected (unit=5)."},
+      {"c\nx\n", 4, "Invalid decimal character x was detected (unit=5)."},
+      {"c\n1.5\n", 4, "Invalid decimal character . was detected (unit=5)."},
+      {"g\nf\nzz\n", 4, "Invalid decimal character z was detected (unit=5)."},
+      {"g\nc\nq\n", 4, "Invalid decimal character q was detected (unit=5)."},
+      // Values the F10.5 field of the record cannot hold.
+      {"f\n10000\n", 8, "Real number (10000)is out of range (unit=5)."},
+      {"f\n9999.999996\n", 8,
+       "Real number (9999.999996)is out of range (unit=5)."},
+      {"f\n-1000\n", 8, "Real number (-1000)is out of range (unit=5)."},
+      {"f\n-999.999996\n", 8,
+       "Real number (-999.999996)is out of range (unit=5)."},
+      {"f\n  1E5, 3\n", 8, "Real number (1e5)is out of range (unit=5)."},
+      {"f\n2*1e7\n", 8, "Real number (1e7)is out of range (unit=5)."},
+      {"f\nNaN\n", 8, "Real number (nan)is out of range (unit=5)."},
+      {"g\nf\n-Inf\n", 8, "Real number (-inf)is out of range (unit=5)."},
+      {"g\nf\n\n1e400\n", 8, "Real number (1e400)is out of range (unit=5)."},
+      // End of input at each prompt.
+      {"", 12, "An endfile record was detected in a READ statement (unit=5)."},
+      {"f\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
+      {"f\n\n\n", 12,
+       "An endfile record was detected in a READ statement (unit=5)."},
+      {"c\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
+      {"g\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
+      {"g\nf\n", 12,
+       "An endfile record was detected in a READ statement (unit=5)."},
+      {"g\nc\n", 12,
+       "An endfile record was detected in a READ statement (unit=5)."},
+      {"g\nf\n0.02\n", 12,
+       "An endfile record was detected in a READ statement (unit=5)."},
+      {"g\nf\n0.02\n\n\n", 12,
+       "An endfile record was detected in a READ statement (unit=5)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8200\r\n");
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(c.keyboard), c.status);
+    EXPECT_EQ(error_.substr(0, error_.find("\r\n")), c.first_line);
+    EXPECT_EQ(cibles(), kOldCibles);
+    EXPECT_EQ(lab_.read("Ref_mat.txt"), "  0.8000\r\n  0.8200\r\n");
+  }
+}
+
+TEST_F(TulvetTest, LargestValuesTheRecordHolds) {
+  EXPECT_EQ(run("f\n9999.99999\nf\n-999.99999\ny\n"), 0);
+  EXPECT_EQ(cibles(), "9999.99999-999.99999   20010303  \r\n");
+}
+
+}  // namespace
+}  // namespace target
