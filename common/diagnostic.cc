@@ -1,0 +1,174 @@
+#include "common/diagnostic.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace qc {
+namespace {
+
+constexpr std::array<std::string_view, 3> kKeptWords = {"READ", "I/O",
+                                                        "LIST-DIRECTED"};
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The kept word that starts at `at` as a whole word, or an empty view.
+std::string_view kept_word_at(std::string_view text, std::size_t at) {
+  if (at > 0 && is_letter(text[at - 1])) return {};
+  for (std::string_view word : kKeptWords) {
+    if (text.substr(at, word.size()) != word) continue;
+    std::size_t end = at + word.size();
+    if (end < text.size() && is_letter(text[end])) continue;
+    return word;
+  }
+  return {};
+}
+
+std::string first_line(std::string_view capitals, int unit) {
+  return sentence_case(std::string(capitals) + " (UNIT=" +
+                       std::to_string(unit) + ").");
+}
+
+}  // namespace
+
+std::string sentence_case(std::string_view capitals) {
+  std::string line;
+  line.reserve(capitals.size());
+  for (std::size_t i = 0; i < capitals.size();) {
+    std::string_view kept = kept_word_at(capitals, i);
+    if (!kept.empty()) {
+      line += kept;
+      i += kept.size();
+      continue;
+    }
+    char c = capitals[i++];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    line += c;
+  }
+  if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') {
+    line[0] = static_cast<char>(line[0] - 'a' + 'A');
+  }
+  return line;
+}
+
+std::string procedure_name(std::string_view signature) {
+  // The parameter list is the first "(" outside template arguments; the name
+  // stands before it, after the return type and the qualifiers.
+  int depth = 0;
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < signature.size(); ++i) {
+    char c = signature[i];
+    if (c == '<') ++depth;
+    if (c == '>' && depth > 0) --depth;
+    if (c == '(' && depth == 0) {
+      open = i;
+      break;
+    }
+  }
+  std::string_view head = signature.substr(0, open);
+  // Drop template arguments of the function itself.
+  if (!head.empty() && head.back() == '>') {
+    depth = 0;
+    for (std::size_t i = head.size(); i-- > 0;) {
+      if (head[i] == '>') ++depth;
+      if (head[i] == '<' && --depth == 0) {
+        head = head.substr(0, i);
+        break;
+      }
+    }
+  }
+  std::size_t start = 0;
+  depth = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    char c = head[i];
+    if (c == '<') ++depth;
+    if (c == '>' && depth > 0) --depth;
+    if (depth != 0) continue;
+    if (c == ' ') start = i + 1;
+    if (c == ':' && i + 1 < head.size() && head[i + 1] == ':') start = i + 2;
+  }
+  std::string_view name = head.substr(start);
+  return name.empty() ? std::string(signature) : std::string(name);
+}
+
+std::string location_line(const std::source_location& location) {
+  return " Error occurs at or near line " + std::to_string(location.line()) +
+         " of " + procedure_name(location.function_name());
+}
+
+Diagnostic read_diagnostic(int unit, const ReadResult& result,
+                           const std::source_location& location) {
+  Diagnostic d;
+  switch (result.status) {
+    case kEndOfFile:
+      d.level = kSevereLevel;
+      d.lines.push_back(first_line(
+          "AN ENDFILE RECORD WAS DETECTED IN A READ STATEMENT", unit));
+      break;
+    case kInvalidCharacter:
+      d.level = kWarningLevel;
+      d.lines.push_back(first_line(
+          "INVALID DECIMAL CHARACTER " + result.insert + " WAS DETECTED", unit));
+      d.lines.push_back(
+          "(the relative position causing an error in a record = " +
+          std::to_string(result.position) + ")");
+      d.lines.push_back(result.record);
+      d.lines.push_back(
+          std::string(static_cast<std::size_t>(result.position), ' ') + "?");
+      break;
+    case kRealOutOfRange:
+      d.level = kErrorLevel;
+      d.lines.push_back(
+          first_line("REAL NUMBER (" + result.insert + ")IS OUT OF RANGE", unit));
+      break;
+    case kIntegerOutOfRange:
+      d.level = kErrorLevel;
+      d.lines.push_back(first_line("INTEGER*1, INTEGER*2 OR INTEGER*4 NUMBER (" +
+                                       result.insert + ")IS OUT OF RANGE",
+                                   unit));
+      break;
+    case kQuotedForNumber:
+      d.level = kWarningLevel;
+      d.lines.push_back(first_line(
+          "A LIST-DIRECTED INPUT DATA ITEM FOR A NON-CHARACTER LIST ITEM IS A "
+          "CHARACTER CONSTANT",
+          unit));
+      break;
+    default:
+      d.level = kSevereLevel;
+      d.lines.push_back(first_line(
+          "AN UNKNOWN READ STATUS " + std::to_string(result.status) +
+              " WAS DETECTED",
+          unit));
+      break;
+  }
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
+Diagnostic io_diagnostic(int unit, std::string_view system_call, int error,
+                         const std::source_location& location) {
+  Diagnostic d;
+  d.level = kSevereLevel;
+  d.lines.push_back(sentence_case(
+      "AN I/O ERROR WAS DETECTED (SYSTEM CALL=" + std::string(system_call) +
+      ", ERRNO=" + std::to_string(error) + ", UNIT=" + std::to_string(unit) +
+      ")."));
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
+Diagnostic console_io_diagnostic(int unit, std::string_view operation,
+                                 const std::source_location& location) {
+  Diagnostic d;
+  d.level = kSevereLevel;
+  d.lines.push_back(sentence_case(
+      "AN I/O ERROR WAS DETECTED (STREAM OPERATION=" + std::string(operation) +
+      ", UNIT=" + std::to_string(unit) + ")."));
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
+}  // namespace qc

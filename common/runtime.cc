@@ -1,0 +1,402 @@
+#include "common/runtime.h"
+
+#include <fenv.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "common/diagnostic.h"
+#include "common/record_file.h"
+#include "common/run_clock.h"
+#include "common/screen.h"
+
+namespace qc {
+namespace {
+
+// A failed operation on a console stream.
+struct ConsoleError {
+  const char* operation;
+};
+
+constexpr char kEndOfData = '\x1A';
+
+// The keyboard as a source of records: one line per record, CR dropped,
+// a byte 0x1A ending the input as it ends a file's data.
+class KeyboardSource : public RecordSource {
+ public:
+  explicit KeyboardSource(ConsoleIo& console) : console_(console) {}
+
+  std::optional<std::string> next_record() override {
+    if (data_ended_) return std::nullopt;
+    int error = 0;
+    std::optional<std::string> line = console_.read_line(error);
+    if (error != 0) throw ConsoleError{"read"};
+    if (!line) return std::nullopt;
+    if (std::size_t stop = line->find(kEndOfData); stop != std::string::npos) {
+      data_ended_ = true;
+      line->resize(stop);
+      if (line->empty()) return std::nullopt;
+    }
+    std::erase(*line, '\r');
+    return line;
+  }
+
+ private:
+  ConsoleIo& console_;
+  bool data_ended_ = false;
+};
+
+// Passes the records of one read through, keeping a copy of the last one.
+class RecordingSource : public RecordSource {
+ public:
+  RecordingSource(RecordSource& source, std::string& last)
+      : source_(source), last_(last) {}
+
+  std::optional<std::string> next_record() override {
+    std::optional<std::string> record = source_.next_record();
+    if (record) last_ = *record;
+    return record;
+  }
+
+ private:
+  RecordSource& source_;
+  std::string& last_;
+};
+
+bool is_console_unit(int unit) {
+  return unit == kKeyboardUnit || unit == kScreenUnit || unit == kErrorUnit;
+}
+
+}  // namespace
+
+struct Runtime::Impl {
+  Impl(ConsoleIo& io, Clock c, std::filesystem::path dir)
+      : console(io),
+        clock(std::move(c)),
+        directory(std::move(dir)),
+        screen(io),
+        keyboard(io) {}
+
+  ConsoleIo& console;
+  Clock clock;
+  std::filesystem::path directory;
+  ScreenWriter screen;
+  KeyboardSource keyboard;
+  std::map<int, std::unique_ptr<RecordFile>> files;
+  std::map<int, std::string> last_records;
+  DiagnosticSink sink;
+
+  bool both_consoles() const {
+    return console.is_console(kScreenUnit) && console.is_console(kErrorUnit);
+  }
+
+  RecordFile& file(int unit) {
+    auto it = files.find(unit);
+    if (it == files.end()) {
+      throw std::logic_error("unit " + std::to_string(unit) + " is not open");
+    }
+    return *it->second;
+  }
+
+  RecordSource& source(int unit) {
+    if (unit == kKeyboardUnit) return keyboard;
+    return file(unit);
+  }
+
+  // Error-stream records: the held-back screen line end first when both
+  // streams show on the same console, then each record and its line end.
+  void write_error_records(std::span<const std::string> records) {
+    if (both_consoles() && screen.send_pending() != 0) {
+      throw ConsoleError{"write"};
+    }
+    std::string out;
+    for (const std::string& record : records) {
+      out += record;
+      out += '\n';
+    }
+    if (console.write(kErrorUnit, with_crlf(out)) != 0) {
+      throw ConsoleError{"write"};
+    }
+  }
+
+  // Closes every open file in increasing unit order. A file whose closing
+  // fails is gone from the table before the failure is reported, so the end
+  // of a run never meets it twice.
+  std::optional<std::pair<int, FileError>> close_next() {
+    while (!files.empty()) {
+      auto node = files.extract(files.begin());
+      try {
+        node.mapped()->close();
+      } catch (const FileError& e) {
+        return std::make_pair(node.key(), e);
+      }
+    }
+    return std::nullopt;
+  }
+
+  void send_records(Runtime& runtime, int unit,
+                    std::span<const std::string> records,
+                    const std::source_location& loc);
+  template <typename Read>
+  ReadResult guarded_read(Runtime& runtime, int unit,
+                          const std::source_location& loc, Read read);
+  [[noreturn]] void end_run(const Diagnostic& diagnostic,
+                            const std::source_location& loc);
+};
+
+Runtime::Runtime(ConsoleIo& console, Clock clock,
+                 std::filesystem::path directory)
+    : impl_(std::make_unique<Impl>(console, std::move(clock),
+                                   std::move(directory))) {}
+
+Runtime::~Runtime() {
+  // A run torn down without its end (an exception of the program itself):
+  // still leave every file as a normal end would.
+  while (impl_->close_next()) {
+  }
+}
+
+RunDateTime Runtime::run_date_time() {
+  return format_run_date_time(impl_->clock());
+}
+
+void Runtime::open_file(int unit, std::string_view name, FilePosition position,
+                        RecordStyle style, Location loc) {
+  if (is_console_unit(unit)) {
+    throw std::logic_error("unit " + std::to_string(unit) +
+                           " is a console stream");
+  }
+  if (is_open(unit)) close_file(unit, loc);
+  try {
+    impl_->files[unit] = std::make_unique<RecordFile>(
+        impl_->directory / std::filesystem::path(std::string(name)), position,
+        style);
+  } catch (const FileError& e) {
+    impl_->files.erase(unit);
+    fail_io(unit, e.system_call, e.error, loc);
+  }
+}
+
+void Runtime::close_file(int unit, Location loc) {
+  auto it = impl_->files.find(unit);
+  if (it == impl_->files.end()) return;
+  std::unique_ptr<RecordFile> file = std::move(it->second);
+  impl_->files.erase(it);
+  try {
+    file->close();
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, loc);
+  }
+}
+
+void Runtime::rewind_file(int unit, Location loc) {
+  try {
+    impl_->file(unit).rewind();
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, loc);
+  }
+}
+
+bool Runtime::is_open(int unit) const { return impl_->files.contains(unit); }
+
+const std::string& Runtime::last_record(int unit) const {
+  static const std::string kNone;
+  auto it = impl_->last_records.find(unit);
+  return it == impl_->last_records.end() ? kNone : it->second;
+}
+
+void Runtime::write_fields(int unit, const Layout& layout,
+                           std::initializer_list<OutItem> items, Location loc) {
+  write_fields(unit, layout, std::span<const OutItem>(items.begin(), items.size()),
+               loc);
+}
+
+// Sends the records of one write operation to their destination.
+void Runtime::Impl::send_records(Runtime& runtime, int unit,
+                                 std::span<const std::string> records,
+                                 const std::source_location& loc) {
+  Impl& impl = *this;
+  try {
+    if (unit == kScreenUnit) {
+      if (impl.screen.write_operation(records) != 0) {
+        throw ConsoleError{"write"};
+      }
+    } else if (unit == kErrorUnit) {
+      impl.write_error_records(records);
+    } else if (unit == kKeyboardUnit) {
+      throw std::logic_error("the keyboard cannot be written");
+    } else {
+      RecordFile& file = impl.file(unit);
+      for (const std::string& record : records) file.write_record(record);
+    }
+  } catch (const FileError& e) {
+    runtime.fail_io(unit, e.system_call, e.error, loc);
+  } catch (const ConsoleError& e) {
+    runtime.fail_io(unit, e.operation, 0, loc);
+  }
+}
+
+void Runtime::write_fields(int unit, const Layout& layout,
+                           std::span<const OutItem> items, Location loc) {
+  std::vector<std::string> records = compose(layout, items);
+  impl_->send_records(*this, unit, records, loc);
+}
+
+void Runtime::free_form_write(int unit, std::string_view text, Location loc) {
+  std::string record = " ";
+  record += text;
+  impl_->send_records(*this, unit, std::span<const std::string>(&record, 1),
+               loc);
+}
+
+template <typename Read>
+ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
+                                       const std::source_location& loc,
+                                       Read read) {
+  try {
+    RecordingSource recording(source(unit), last_records[unit]);
+    return read(recording);
+  } catch (const FileError& e) {
+    runtime.fail_io(unit, e.system_call, e.error, loc);
+  } catch (const ConsoleError& e) {
+    runtime.fail_io(unit, e.operation, 0, loc);
+  }
+}
+
+void Runtime::read_fields(int unit, const Layout& layout,
+                          std::initializer_list<InItem> items, Location loc) {
+  if (read_fields_status(unit, layout, items, loc) != kReadOk) {
+    fail_read(unit, last_read_, loc);
+  }
+}
+
+void Runtime::free_form_read(int unit, std::initializer_list<InItem> items,
+                             Location loc) {
+  if (free_form_read_status(unit, items, loc) != kReadOk) {
+    fail_read(unit, last_read_, loc);
+  }
+}
+
+int Runtime::read_fields_status(int unit, const Layout& layout,
+                                std::initializer_list<InItem> items,
+                                Location loc) {
+  last_read_ = impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
+    return qc::read_fields(s, layout,
+                           std::span<const InItem>(items.begin(), items.size()));
+  });
+  return last_read_.status;
+}
+
+int Runtime::free_form_read_status(int unit,
+                                   std::initializer_list<InItem> items,
+                                   Location loc) {
+  last_read_ = impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
+    return qc::free_form_read(
+        s, std::span<const InItem>(items.begin(), items.size()));
+  });
+  return last_read_.status;
+}
+
+// Steps of fatal_failure after the diagnostic is chosen. Nothing here can
+// start another fatal failure: console writes that fail are ignored (there
+// is nowhere left to report them), and a file that cannot be closed adds its
+// own diagnostic and raises the exit status to 12.
+void Runtime::Impl::end_run(const Diagnostic& diagnostic,
+                            const std::source_location& loc) {
+  Impl& impl = *this;
+  if (impl.both_consoles()) impl.screen.send_pending();
+  auto show = [&impl](const std::vector<std::string>& lines) {
+    if (impl.sink) {
+      impl.sink(lines);
+      return;
+    }
+    std::string out;
+    for (const std::string& line : lines) {
+      out += line;
+      out += '\n';
+    }
+    impl.console.write(kErrorUnit, with_crlf(out));
+  };
+  show(diagnostic.lines);
+  int level = diagnostic.level;
+  while (auto failed = impl.close_next()) {
+    Diagnostic more = io_diagnostic(failed->first, failed->second.system_call,
+                                    failed->second.error, loc);
+    show(more.lines);
+    level = std::max(level, more.level);
+  }
+  throw RunEnded{level};
+}
+
+void Runtime::fail_read(int unit, const ReadResult& result, Location loc) {
+  impl_->end_run( read_diagnostic(unit, result, loc), loc);
+}
+
+void Runtime::fail_io(int unit, std::string_view system_call, int error,
+                      Location loc) {
+  // A console stream has no system error number to show: its parenthesis
+  // names the stream operation that failed.
+  impl_->end_run(
+          is_console_unit(unit)
+              ? console_io_diagnostic(unit, system_call, loc)
+              : io_diagnostic(unit, system_call, error, loc),
+          loc);
+}
+
+void Runtime::end_of_run_pause(Location loc) {
+  static const std::string kPause[] = {"", "Press Enter to Continue."};
+  try {
+    impl_->write_error_records(kPause);
+  } catch (const ConsoleError& e) {
+    fail_io(kErrorUnit, e.operation, 0, loc);
+  }
+  if (!impl_->console.is_console(kKeyboardUnit) ||
+      !impl_->console.is_console(kErrorUnit)) {
+    return;
+  }
+  std::optional<std::string> line;
+  try {
+    line = impl_->keyboard.next_record();
+  } catch (const ConsoleError& e) {
+    fail_io(kKeyboardUnit, e.operation, 0, loc);
+  }
+  if (!line) {
+    ReadResult end;
+    end.status = kEndOfFile;
+    fail_read(kKeyboardUnit, end, loc);
+  }
+}
+
+void Runtime::stop_run() {
+  const Location here = Location::current();
+  if (impl_->screen.send_pending() != 0) fail_io(kScreenUnit, "write", 0, here);
+  if (auto failed = impl_->close_next()) {
+    fail_io(failed->first, failed->second.system_call, failed->second.error,
+            here);
+  }
+  throw RunEnded{0};
+}
+
+void Runtime::set_diagnostic_sink(DiagnosticSink sink) {
+  impl_->sink = std::move(sink);
+}
+
+int run_program(Runtime& runtime, const std::function<void(Runtime&)>& body) {
+  fesetround(FE_TONEAREST);
+  feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+  try {
+    body(runtime);
+    runtime.stop_run();
+  } catch (const RunEnded& ended) {
+    return ended.exit_status;
+  }
+}
+
+int run_main(const std::function<void(Runtime&)>& body) {
+  Runtime runtime(system_console(), read_system_clock, ".");
+  return run_program(runtime, body);
+}
+
+}  // namespace qc

@@ -1,0 +1,51 @@
+// Runs a real program binary as a child process with given standard input,
+// in a given folder, optionally under faketime, and captures its exit status
+// and the bytes of its standard output and standard error.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qc::test {
+
+struct ProcessOptions {
+  std::vector<std::string> args;       // after the program name
+  std::string input;                   // all of standard input; then its end
+  std::filesystem::path folder = ".";  // working folder of the child
+  // A faketime time specification, e.g. "2001-03-03 14:05:09": the child
+  // then runs under /usr/bin/faketime -f with that frozen time.
+  std::optional<std::string> faketime;
+  std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+  // A limit on the size of files the child writes (RLIMIT_FSIZE, bytes);
+  // SIGXFSZ is ignored in the child so that writes fail with EFBIG.
+  std::optional<rlim_t> file_size_limit;
+  std::chrono::milliseconds timeout{60000};  // then the child is killed
+};
+
+struct ProcessResult {
+  int exit_status = -1;  // the child's exit status; -1 if it died by a signal
+  int signal = 0;        // the signal that ended it, else 0
+  bool timed_out = false;
+  std::string out;       // standard output bytes
+  std::string err;       // standard error bytes
+};
+
+ProcessResult run_process(const std::filesystem::path& binary,
+                          const ProcessOptions& options = {});
+
+// The environment entries a child run under faketime needs: a sanitized
+// binary must not refuse the preloaded library (ASAN_OPTIONS keeps what the
+// caller's environment already had).
+std::vector<std::pair<std::string, std::string>> faketime_env();
+
+// Our environment with `changes` added or replacing, as "NAME=value" texts.
+std::vector<std::string> child_environment(
+    const std::vector<std::pair<std::string, std::string>>& changes);
+
+}  // namespace qc::test
