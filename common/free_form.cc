@@ -188,4 +188,16 @@ ReadResult free_form_read(RecordSource& source,
   return FreeFormReader(source, items).run();
 }
 
+std::string free_form_value_text(std::string_view record) {
+  const std::size_t begin = record.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  std::string_view value = record.substr(begin);
+  value = value.substr(0, value.find_first_of(" \t,/"));
+  if (const std::size_t star = value.find('*');
+      star != std::string_view::npos) {
+    value.remove_prefix(star + 1);
+  }
+  return std::string(value);
+}
+
 }  // namespace qc

@@ -96,4 +96,9 @@ ReadResult read_fields(RecordSource& source, const Layout& layout,
 // dropping the rest of the last record used.
 ReadResult free_form_read(RecordSource& source, std::span<const InItem> items);
 
+// The first value of a free-form record as it was typed, without a repeat
+// count ("2*1e7" gives "1e7"): to quote a value that was read but that the
+// program cannot use.
+std::string free_form_value_text(std::string_view record);
+
 }  // namespace qc

@@ -1,7 +1,6 @@
 #include "target/tulvet.h"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -174,24 +173,6 @@ std::int32_t read_recent_count(qc::Runtime& rt, const Layouts& layouts,
   }
 }
 
-// The number as the operator typed it: the first value of the record that
-// gave it, without a repeat count, in small letters.
-std::string typed_value(std::string_view record) {
-  const std::size_t begin = record.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  std::string_view value = record.substr(begin);
-  value = value.substr(0, value.find_first_of(" \t,/"));
-  if (const std::size_t star = value.find('*');
-      star != std::string_view::npos) {
-    value.remove_prefix(star + 1);
-  }
-  std::string lower(value);
-  for (char& c : lower) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return lower;
-}
-
 // A fixed value typed by the operator. "Cibles.txt" holds it in a F10.5
 // field: a value that field cannot hold (asterisks) or that is no number at
 // all would leave a file its readers cannot use, so it is refused as out of
@@ -204,7 +185,8 @@ void read_fixed_value(qc::Runtime& rt, const Layouts& layouts, double& value) {
   if (std::isfinite(value) && field.find('*') == std::string::npos) return;
   qc::ReadResult refused;
   refused.status = qc::kRealOutOfRange;
-  refused.insert = typed_value(rt.last_record(qc::kKeyboardUnit));
+  refused.insert =
+      qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit));
   rt.fail_read(qc::kKeyboardUnit, refused);
 }
 
