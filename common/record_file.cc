@@ -175,6 +175,15 @@ void RecordFile::finish() {
   buffer_.clear();
 }
 
+void RecordFile::end_last_line() {
+  if (position_ == 0) return;
+  char last = '\n';
+  while (::pread(fd_, &last, 1, position_ - 1) < 0) {
+    if (errno != EINTR) throw FileError{"read", errno};
+  }
+  if (last != '\n') write_bytes("\r\n");
+}
+
 void RecordFile::rewind() {
   finish();
   logical_end_.reset();

@@ -56,6 +56,11 @@ class RecordFile : public RecordSource {
   // content is read back after the new ones.
   void rewind();
 
+  // Ends an unfinished last line before appending: when the byte before the
+  // position is not a LF (a file edited by hand may lack its last line
+  // end), writes CR LF, so that the next record is a line of its own.
+  void end_last_line();
+
   // Finishes the file (cut at the logical end when written) and closes it.
   void close();
 

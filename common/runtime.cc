@@ -190,6 +190,14 @@ void Runtime::close_file(int unit, Location loc) {
   }
 }
 
+void Runtime::end_last_line(int unit, Location loc) {
+  try {
+    impl_->file(unit).end_last_line();
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, loc);
+  }
+}
+
 void Runtime::rewind_file(int unit, Location loc) {
   try {
     impl_->file(unit).rewind();

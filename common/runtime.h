@@ -70,6 +70,8 @@ class Runtime {
                  Location loc = Location::current());
   void close_file(int unit, Location loc = Location::current());
   void rewind_file(int unit, Location loc = Location::current());
+  // Before appending: ends the file's last line when it lacks its line end.
+  void end_last_line(int unit, Location loc = Location::current());
   bool is_open(int unit) const;
 
   // One write operation with a layout, to unit 6 (screen), 0 (error stream)
