@@ -1,0 +1,84 @@
+// The inter-series control as a closed loop on the real binaries: tulvet
+// fixes a target, pendra files the day's results against it, tulvet computes
+// a new target and standard deviation from those results, and pendra judges
+// the next result against them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/lab.h"
+#include "tests/support/process.h"
+
+namespace {
+
+qc::test::ProcessResult run_in(const qc::test::TempLab& lab,
+                               const char* binary, std::string input) {
+  qc::test::ProcessOptions options;
+  options.input = std::move(input);
+  options.folder = lab.path();
+  options.faketime = qc::test::kTestFaketime;
+  return qc::test::run_process(binary, options);
+}
+
+// The lines of a file, without their CR LF.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
+  qc::test::TempLab lab;
+
+  // A target fixed by convention.
+  auto tulvet = run_in(lab, QC_TULVET_BINARY, "f\n0.8\nf\n0.02\ny\n");
+  ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
+  ASSERT_EQ(lab.read("Cibles.txt"), "   0.80000   0.02000   20010303  \r\n");
+
+  // Ten results: mean 0.8; squared deviations 2 * 4e-4 + 4 * 2.5e-5 = 9e-4,
+  // so the standard deviation is sqrt(9e-4 / 9) = 0.01.
+  const std::vector<std::string_view> results = {
+      "0.82", "0.78", "0.805", "0.795", "0.805",
+      "0.795", "0.80", "0.80", "0.80", "0.80"};
+  for (std::string_view result : results) {
+    auto pendra = run_in(lab, QC_PENDRA_BINARY, std::string(result) + "\n");
+    ASSERT_EQ(pendra.exit_status, 0) << result << pendra.err;
+  }
+  const std::vector<std::string> history = lines_of(lab.read("Ref_mat.txt"));
+  ASSERT_EQ(history.size(), 10u);
+  EXPECT_EQ(history[0], "  0.8200     20010303       0.8200  0.0200");
+  EXPECT_EQ(history[3], "  0.7950     20010303       0.7950  0.0200");
+
+  // The new target and standard deviation from the ten newest results.
+  tulvet = run_in(lab, QC_TULVET_BINARY, "c\n10\nc\n10\ny\n");
+  ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
+  // The confirmation screen (code page 850) shows both to 4 decimals.
+  EXPECT_NE(tulvet.out.find("Valeur-cible du mat\x82riel de r\x82"
+                            "f\x82rence  :          0.8000"),
+            std::string::npos);
+  EXPECT_NE(tulvet.out.find("Ecart-type du mat\x82riel de r\x82"
+                            "f\x82rence    :          0.0100"),
+            std::string::npos);
+  ASSERT_EQ(lab.read("Cibles.txt"), "   0.80000   0.01000   20010303  \r\n");
+
+  // pendra judges the next result against them: its limits lie at one, two
+  // and three standard deviations of 0.01 around 0.8, and the result is
+  // filed with that target and standard deviation.
+  auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.801\n");
+  ASSERT_EQ(pendra.exit_status, 0) << pendra.err;
+  EXPECT_NE(pendra.out.find("     0.770     0.780     0.790        0.800"
+                            "        0.810     0.820     0.830"),
+            std::string::npos);
+  const std::vector<std::string> after = lines_of(lab.read("Ref_mat.txt"));
+  ASSERT_EQ(after.size(), 11u);
+  EXPECT_EQ(after[10], "  0.8010     20010303       0.8000  0.0100");
+}
+
+}  // namespace
