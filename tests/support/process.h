@@ -15,16 +15,16 @@
 namespace qc::test {
 
 struct ProcessOptions {
-  std::vector<std::string> args;       // after the program name
-  std::string input;                   // all of standard input; then its end
+  std::vector<std::string> args{};     // after the program name
+  std::string input{};                 // all of standard input; then its end
   std::filesystem::path folder = ".";  // working folder of the child
   // A faketime time specification, e.g. "2001-03-03 14:05:09": the child
   // then runs under /usr/bin/faketime -f with that frozen time.
-  std::optional<std::string> faketime;
-  std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+  std::optional<std::string> faketime{};
+  std::vector<std::pair<std::string, std::string>> env{};  // added or replaced
   // A limit on the size of files the child writes (RLIMIT_FSIZE, bytes);
   // SIGXFSZ is ignored in the child so that writes fail with EFBIG.
-  std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> file_size_limit{};
   std::chrono::milliseconds timeout{60000};  // then the child is killed
 };
 

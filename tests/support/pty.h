@@ -21,10 +21,10 @@
 namespace qc::test {
 
 struct PtyOptions {
-  std::vector<std::string> args;
+  std::vector<std::string> args{};
   std::filesystem::path folder = ".";
-  std::optional<std::string> faketime;  // as for run_process
-  std::vector<std::pair<std::string, std::string>> env;
+  std::optional<std::string> faketime{};  // as for run_process
+  std::vector<std::pair<std::string, std::string>> env{};
 };
 
 class PtySession {
