@@ -163,15 +163,20 @@ class ValueSource {
   std::mt19937_64 rng_;
 };
 
-TEST(EditRealProperty, DoublesMatchTheExactReference) {
-  ValueSource source(20010303);
-  const int count = 200000 / kScale;
+// Edits `count` values from `source`, each in a random shape, and compares
+// with the reference; `single` rounds each value to single precision first.
+void check_edits(ValueSource& source, int count, bool single) {
+  const int digits = single ? kFloatDigitsOut : kDoubleDigitsOut;
   int failures = 0;
   for (int i = 0; i < count && failures < 10; ++i) {
     const Shape& s = kShapes[source.pick(static_cast<int>(std::size(kShapes)))];
-    const double v = source.next(s);
-    const std::string got = edit_real(v, s.w, s.d, kDoubleDigitsOut);
-    const std::string want = reference_edit(v, s.w, s.d, kDoubleDigitsOut);
+    double v = source.next(s);
+    if (single) {
+      if (std::fabs(v) > FLT_MAX) continue;
+      v = static_cast<float>(v);
+    }
+    const std::string got = edit_real(v, s.w, s.d, digits);
+    const std::string want = reference_edit(v, s.w, s.d, digits);
     if (got != want) {
       ++failures;
       ADD_FAILURE() << std::hexfloat << v << " F" << s.w << "." << s.d
@@ -180,23 +185,14 @@ TEST(EditRealProperty, DoublesMatchTheExactReference) {
   }
 }
 
+TEST(EditRealProperty, DoublesMatchTheExactReference) {
+  ValueSource source(20010303);
+  check_edits(source, 200000 / kScale, false);
+}
+
 TEST(EditRealProperty, FloatsMatchTheExactReference) {
   ValueSource source(19450508);
-  const int count = 100000 / kScale;
-  int failures = 0;
-  for (int i = 0; i < count && failures < 10; ++i) {
-    const Shape& s = kShapes[source.pick(static_cast<int>(std::size(kShapes)))];
-    const double wide = source.next(s);
-    if (std::fabs(wide) > FLT_MAX) continue;
-    const float v = static_cast<float>(wide);
-    const std::string got = edit_real(v, s.w, s.d, kFloatDigitsOut);
-    const std::string want = reference_edit(v, s.w, s.d, kFloatDigitsOut);
-    if (got != want) {
-      ++failures;
-      ADD_FAILURE() << std::hexfloat << v << " F" << s.w << "." << s.d
-                    << ": got \"" << got << "\", want \"" << want << "\"";
-    }
-  }
+  check_edits(source, 100000 / kScale, true);
 }
 
 // The nearest value with `bits` significant bits to num / den (num > 0),
