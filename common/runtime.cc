@@ -16,6 +16,7 @@ namespace {
 
 // A failed operation on a console stream.
 struct ConsoleError {
+  int unit;
   const char* operation;
 };
 
@@ -31,7 +32,7 @@ class KeyboardSource : public RecordSource {
     if (data_ended_) return std::nullopt;
     int error = 0;
     std::optional<std::string> line = console_.read_line(error);
-    if (error != 0) throw ConsoleError{"read"};
+    if (error != 0) throw ConsoleError{kKeyboardUnit, "read"};
     if (!line) return std::nullopt;
     if (std::size_t stop = line->find(kEndOfData); stop != std::string::npos) {
       data_ended_ = true;
@@ -108,7 +109,7 @@ struct Runtime::Impl {
   // streams show on the same console, then each record and its line end.
   void write_error_records(std::span<const std::string> records) {
     if (both_consoles() && screen.send_pending() != 0) {
-      throw ConsoleError{"write"};
+      throw ConsoleError{kScreenUnit, "write"};
     }
     std::string out;
     for (const std::string& record : records) {
@@ -116,7 +117,7 @@ struct Runtime::Impl {
       out += '\n';
     }
     if (console.write(kErrorUnit, with_crlf(out)) != 0) {
-      throw ConsoleError{"write"};
+      throw ConsoleError{kErrorUnit, "write"};
     }
   }
 
@@ -228,7 +229,7 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
   try {
     if (unit == kScreenUnit) {
       if (impl.screen.write_operation(records) != 0) {
-        throw ConsoleError{"write"};
+        throw ConsoleError{kScreenUnit, "write"};
       }
     } else if (unit == kErrorUnit) {
       impl.write_error_records(records);
@@ -241,7 +242,7 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
   } catch (const FileError& e) {
     runtime.fail_io(unit, e.system_call, e.error, loc);
   } catch (const ConsoleError& e) {
-    runtime.fail_io(unit, e.operation, 0, loc);
+    runtime.fail_io(e.unit, e.operation, 0, loc);
   }
 }
 
@@ -268,7 +269,7 @@ ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
   } catch (const FileError& e) {
     runtime.fail_io(unit, e.system_call, e.error, loc);
   } catch (const ConsoleError& e) {
-    runtime.fail_io(unit, e.operation, 0, loc);
+    runtime.fail_io(e.unit, e.operation, 0, loc);
   }
 }
 
@@ -357,7 +358,7 @@ void Runtime::end_of_run_pause(Location loc) {
   try {
     impl_->write_error_records(kPause);
   } catch (const ConsoleError& e) {
-    fail_io(kErrorUnit, e.operation, 0, loc);
+    fail_io(e.unit, e.operation, 0, loc);
   }
   if (!impl_->console.is_console(kKeyboardUnit) ||
       !impl_->console.is_console(kErrorUnit)) {
@@ -367,7 +368,7 @@ void Runtime::end_of_run_pause(Location loc) {
   try {
     line = impl_->keyboard.next_record();
   } catch (const ConsoleError& e) {
-    fail_io(kKeyboardUnit, e.operation, 0, loc);
+    fail_io(e.unit, e.operation, 0, loc);
   }
   if (!line) {
     ReadResult end;

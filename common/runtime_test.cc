@@ -225,6 +225,80 @@ TEST(DiagnosticSink, TakesTheLinesInsteadOfTheErrorStream) {
             "An I/O error was detected (system call=open, errno=2, unit=10).");
 }
 
+// A memory console whose stream `unit` fails with `error`.
+class FaultyConsole : public MemoryConsole {
+ public:
+  FaultyConsole(int unit, int error, std::string keyboard = {})
+      : MemoryConsole(std::move(keyboard)), unit_(unit), error_(error) {}
+  std::optional<std::string> read_line(int& error) override {
+    if (unit_ == kKeyboardUnit) {
+      error = error_;
+      return std::nullopt;
+    }
+    return MemoryConsole::read_line(error);
+  }
+  int write(int unit, std::string_view bytes) override {
+    return unit == unit_ ? error_ : MemoryConsole::write(unit, bytes);
+  }
+
+ private:
+  int unit_, error_;
+};
+
+TEST(ConsoleStreams, FailuresEndTheRunNamingTheStreamOperation) {
+  const struct {
+    int unit;
+    const char* line;
+  } cases[] = {
+      {kKeyboardUnit,
+       "An I/O error was detected (stream operation=read, unit=5)."},
+      {kScreenUnit,
+       "An I/O error was detected (stream operation=write, unit=6)."},
+  };
+  for (const auto& c : cases) {
+    TempLab lab;
+    lab.write("Cibles.txt", "old 1\r\nold 2\r\n");
+    FaultyConsole console(c.unit, EPIPE, "1\n");
+    Runtime runtime(console, test::fixed_clock(test::kTestReading), lab.path());
+    EXPECT_EQ(run_program(runtime,
+                          [](Runtime& rt) {
+                            rt.open_file(10, "Cibles.txt");
+                            rt.free_form_write(10, "new");
+                            double value = 0;
+                            rt.free_form_read(kKeyboardUnit, {&value});
+                            rt.free_form_write(kScreenUnit, "Prompt");
+                            rt.end_of_run_pause();
+                          }),
+              12);
+    EXPECT_EQ(first_error_line(console), c.line);
+    EXPECT_EQ(console.error().find("Press Enter"), std::string::npos);
+    EXPECT_EQ(lab.read("Cibles.txt"), " new\r\n") << "closed and cut";
+  }
+}
+
+TEST(ConsoleStreams, FailingErrorStreamStillEndsTheRun) {
+  FaultyConsole console(kErrorUnit, ENOSPC);
+  Runtime runtime(console, test::fixed_clock(test::kTestReading), ".");
+  EXPECT_EQ(run_program(runtime, [](Runtime& rt) { rt.end_of_run_pause(); }),
+            12);
+}
+
+TEST(Keyboard, LinesWithCarriageReturnsAndEndOfDataByte) {
+  LabRun run("\r\n0.5\r\n 2\x1A\n3\n");
+  std::vector<double> values;
+  int last_status = 0;
+  run([&](Runtime& rt) {
+    double value = 0;
+    while ((last_status = rt.free_form_read_status(kKeyboardUnit, {&value})) ==
+           kReadOk) {
+      values.push_back(value);
+    }
+  });
+  EXPECT_EQ(values, (std::vector<double>{0.5, 2}));
+  EXPECT_EQ(last_status, kEndOfFile);
+  EXPECT_EQ(run.runtime.last_record(kKeyboardUnit), " 2");
+}
+
 // --- Files through the runtime -------------------------------------------
 
 TEST(OpenFile, FailuresEndTheRunWithTheIoDiagnostic) {
