@@ -191,6 +191,15 @@ TEST(ReadFields, MovesSlashesAndReversion) {
   EXPECT_EQ(i[0] * 1000 + i[1] * 100 + i[2] * 10 + i[3], 1234);
   EXPECT_EQ(lines.taken(), 2u);
 
+  // Reversion to the last top-level group reads the next record.
+  std::int32_t g[6] = {};
+  TestLines grouped({"1 2 3 x", " 4 5 x", " 6"});
+  const std::vector<InItem> six{&g[0], &g[1], &g[2], &g[3], &g[4], &g[5]};
+  EXPECT_EQ(read_fields(grouped, Layout("(I1, 2(1X, I1))"), six).status,
+            kReadOk);
+  EXPECT_EQ((std::vector<int>(g, g + 6)), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(grouped.taken(), 3u);
+
   TestLines skip({"1", "2", "3"});
   EXPECT_EQ(read_fields(skip, Layout("(/, I1)"), {four.data(), 1}).status,
             kReadOk);
