@@ -1,0 +1,134 @@
+#include "refcontrol/pendra.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/encoding.h"
+#include "common/records.h"
+#include "refcontrol/control_rules.h"
+#include "refcontrol/history.h"
+
+namespace refcontrol {
+namespace {
+
+constexpr std::array<std::string_view, 7> kChartLabels = {
+    "   - 3 e  ", "   - 2 e  ", "   - 1 e  ", "   cible  ",
+    "   + 1 e  ", "   + 2 e  ", "   + 3 e  "};
+
+// The screen lines of one run, in the console's code page.
+struct Screen {
+  qc::Layout count{qc::cp850(
+      "(6X, \"Nombre de valeurs de référence en mémoire : \", I3)")};
+  qc::Layout labels{qc::cp850("(/, 3X, 3A10, 3X, A10, 3X, 3A10, /)")};
+  qc::Layout limits{qc::cp850("(1X, 3F10.3, 3X, F10.3, 3X, 3F10.3, /, /)")};
+  qc::Layout first_prompt{qc::cp850(
+      "(/, 6X, \"Donnez, pour la série, la valeur du matériel de référence.\")")};
+  qc::Layout second_prompt{qc::cp850(
+      "(/, 6X, \"SVP, 3 chiffres après la virgule au moins                   ?  \")")};
+  qc::Layout notice_1{qc::cp850("(6X, \"Aucun test n'est effectué car le nombre de\")")};
+  qc::Layout notice_2{qc::cp850("(6X, \"valeurs en mémoire est inférieur à dix.\")")};
+  qc::Layout accepted_rule{qc::cp850(
+      "(6X, \" --------------------------------------------------------------------\")")};
+  qc::Layout accepted{qc::cp850(
+      "(6X, \"  Le matériel de référence est accepté, voir remarque ci-dessus !\")")};
+  qc::Layout refused_rule{qc::cp850(
+      "(6X, \" -------------------------------------------------------------------\")")};
+  qc::Layout refused{qc::cp850(
+      "(6X, \"  Le matériel de référence est refusé, voir remarque ci-dessus !\")")};
+  // One line per outcome of the rules, in the order of Rule.
+  std::array<qc::Layout, 7> rule_lines{
+      qc::Layout{qc::cp850("(20X, \"La règle { 1 * < 2e } est respectée.\")")},
+      qc::Layout{qc::cp850("(20X, \"La règle { 1 * > 3e } est violée.\")")},
+      qc::Layout{qc::cp850("(20X, \"La règle { 2 * > 2e } est violée. \")")},
+      qc::Layout{qc::cp850("(20X, \"La règle { diff > 4e } est violée.\")")},
+      qc::Layout{qc::cp850("(20X, \"La règle { 4 * < ou > 1e } est violée.\")")},
+      qc::Layout{qc::cp850("(20X, \"La règle { 10 * < ou > c } est violée.\")")},
+      qc::Layout{qc::cp850("(20X, \"Les 4 règles complémentaires sont respectées.\")")}};
+};
+
+// Whether a result can be filed: written in its F8.4 field it must be a
+// number that a later read of the history takes back. NaN, infinities and
+// values that overflow into asterisks would hide every later record.
+bool fits_record_field(double value) {
+  static const qc::Layout field{qc::cp1252("(F8.4)")};
+  if (!std::isfinite(value)) return false;
+  const std::array<qc::OutItem, 1> items{value};
+  return qc::compose_text(field, items, 8).find('*') == std::string::npos;
+}
+
+}  // namespace
+
+void run(qc::Runtime& rt) {
+  const Screen screen;
+  const std::string run_date = rt.run_date_time().date;
+
+  const std::vector<HistoryRecord> history = read_history(rt);
+  const auto history_count = static_cast<std::int32_t>(history.size());
+  rt.write_fields(qc::kScreenUnit, screen.count, {history_count});
+
+  double cible = 0.0;
+  double e = 0.0;
+  static const qc::Layout cibles_read{qc::cp1252(qc::kCiblesRead)};
+  rt.open_file(kTargetUnit, qc::kCiblesFile);
+  rt.read_fields(kTargetUnit, cibles_read, {&cible, &e});
+  rt.close_file(kTargetUnit);
+
+  if (history_count == kHistoryCapacity) trim_history(rt, history, run_date);
+
+  // A negative target is the sliding marker; zero is a fixed target.
+  if (0.0 > cible) cible = mean_target(history);
+  const ControlLimits limits = control_limits(cible, e);
+
+  rt.write_fields(qc::kScreenUnit, screen.labels,
+                  {kChartLabels[0], kChartLabels[1], kChartLabels[2],
+                   kChartLabels[3], kChartLabels[4], kChartLabels[5],
+                   kChartLabels[6]});
+  rt.write_fields(qc::kScreenUnit, screen.limits,
+                  {limits[0], limits[1], limits[2], limits[3], limits[4],
+                   limits[5], limits[6]});
+  rt.write_fields(qc::kScreenUnit, screen.first_prompt);
+  rt.write_fields(qc::kScreenUnit, screen.second_prompt);
+
+  double day_value = 0.0;
+  rt.free_form_read(qc::kKeyboardUnit, {&day_value});
+  if (!fits_record_field(day_value)) {
+    // Refused where it was typed, before anything is filed.
+    qc::ReadResult out_of_range;
+    out_of_range.status = qc::kRealOutOfRange;
+    out_of_range.insert =
+        qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit));
+    rt.fail_read(qc::kKeyboardUnit, out_of_range);
+  }
+  rt.free_form_write(qc::kScreenUnit);
+
+  bool accepted = true;
+  if (history_count >= 10) {
+    const Judgement judgement = judge(cible, e, limits, day_value, history);
+    rt.write_fields(qc::kScreenUnit,
+                    screen.rule_lines[static_cast<std::size_t>(judgement.rule)]);
+    accepted = judgement.accepted;
+  } else {
+    // Too few results to judge: the result is accepted as its own target.
+    cible = day_value;
+    rt.free_form_write(qc::kScreenUnit);
+    rt.write_fields(qc::kScreenUnit, screen.notice_1);
+    rt.write_fields(qc::kScreenUnit, screen.notice_2);
+    rt.free_form_write(qc::kScreenUnit);
+  }
+
+  rt.free_form_write(qc::kScreenUnit);
+  const qc::Layout& hyphens = accepted ? screen.accepted_rule : screen.refused_rule;
+  rt.write_fields(qc::kScreenUnit, hyphens);
+  rt.write_fields(qc::kScreenUnit, accepted ? screen.accepted : screen.refused);
+  rt.write_fields(qc::kScreenUnit, hyphens);
+  append_record(rt, accepted ? qc::kRefMatFile : qc::kRefusesFile, day_value,
+                run_date, cible, e);
+
+  rt.end_of_run_pause();
+}
+
+}  // namespace refcontrol

@@ -1,0 +1,182 @@
+// The real pendra binary, run in temporary lab folders with its clock
+// frozen by faketime.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "refcontrol/test_records.h"
+#include "tests/support/lab.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+
+namespace refcontrol {
+namespace {
+
+using test::history_of;
+using test::ref_line;
+
+constexpr const char* kRefMat = "Ref_mat.txt";
+constexpr const char* kRefuses = "Refus\xE9s.txt";
+constexpr const char* kArch = "Arch.txt";
+constexpr const char* kCibles = "Cibles.txt";
+
+qc::test::ProcessResult run_binary(const qc::test::TempLab& lab, std::string input,
+                                   std::string faketime = qc::test::kTestFaketime) {
+  qc::test::ProcessOptions options;
+  options.input = std::move(input);
+  options.folder = lab.path();
+  options.faketime = std::move(faketime);
+  return qc::test::run_process(QC_PENDRA_BINARY, options);
+}
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find("\r\n"));
+}
+
+TEST(PendraBinary, RedirectedRunFilesTheResultWithTheRunDate) {
+  qc::test::TempLab lab;
+  test::prepare_whole_run(lab);
+  const auto result = run_binary(lab, "0.812\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, test::whole_run_screen(false) + "\r\n");
+  EXPECT_EQ(result.err, "\r\nPress Enter to Continue.\r\n");
+  EXPECT_EQ(lab.read(kRefMat), history_of(std::vector<double>(12, 0.8)) +
+                                   ref_line(0.812, "20010303", 0.8, 0.02));
+}
+
+TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
+  qc::test::TempLab lab;
+  test::prepare_whole_run(lab);
+  qc::test::PtyOptions options;
+  options.folder = lab.path();
+  options.faketime = qc::test::kTestFaketime;
+  qc::test::PtySession session(QC_PENDRA_BINARY, options);
+  ASSERT_TRUE(session.wait_for("moins                   ?  "));
+  session.send("0.812\n");
+  ASSERT_TRUE(session.wait_for("Press Enter to Continue.\r\n"));
+  // Filed before the pause, which waits for its line.
+  EXPECT_FALSE(session.wait_more(std::chrono::milliseconds(200)));
+  EXPECT_EQ(lab.read(kRefMat), history_of(std::vector<double>(12, 0.8)) +
+                                   ref_line(0.812, "20010303", 0.8, 0.02));
+  session.send("\n");
+  EXPECT_EQ(session.wait_exit(), 0);
+  EXPECT_EQ(session.output(),
+            test::whole_run_screen(true) + "\r\n\r\nPress Enter to Continue.\r\n");
+}
+
+TEST(PendraBinary, MissingTargetFileEndsTheRunAndFilesNothing) {
+  qc::test::TempLab lab;
+  const std::string history = history_of(std::vector<double>(12, 0.8));
+  lab.write(kRefMat, history);
+  const auto result = run_binary(lab, "0.812\n");
+  EXPECT_EQ(result.exit_status, 12);
+  EXPECT_EQ(first_line(result.err),
+            "An endfile record was detected in a READ statement (unit=11).");
+  EXPECT_EQ(lab.read(kCibles), "");
+  EXPECT_EQ(lab.read(kRefMat), history);
+  EXPECT_EQ(lab.files(), (std::vector<std::string>{kCibles, kRefMat}));
+}
+
+TEST(PendraBinary, KeyboardFailuresEndTheRunWithTheirStatus) {
+  const struct {
+    const char* input;
+    int status;
+    std::string diagnostic;
+  } cases[] = {
+      {"abc\n", 4,
+       "Invalid decimal character a was detected (unit=5).\r\n"
+       "(the relative position causing an error in a record = 0)\r\n"
+       "abc\r\n"
+       "?\r\n"},
+      {"", 12, "An endfile record was detected in a READ statement (unit=5).\r\n"},
+      {"1500\n", 8, "Real number (1500)is out of range (unit=5).\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    qc::test::TempLab lab;
+    test::prepare_whole_run(lab);
+    const std::string history = lab.read(kRefMat);
+    const auto result = run_binary(lab, c.input);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.err.substr(0, c.diagnostic.size()), c.diagnostic);
+    EXPECT_NE(result.err.find(" Error occurs at or near line "), std::string::npos);
+    EXPECT_EQ(result.err.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(lab.read(kRefMat), history);
+    EXPECT_FALSE(lab.exists(kRefuses));
+  }
+}
+
+TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
+  qc::test::TempLab lab;
+  const std::string history = history_of(test::numbered(100));
+  lab.write(kRefMat, history);
+  lab.write(kCibles, "   0.55000   0.05000   20010101  \r\n");
+  // The archive may not grow past this size: the batch fails halfway.
+  const std::string earlier(4000, 'x');
+  lab.write(kArch, earlier);
+  qc::test::ProcessOptions options;
+  options.input = "0.55\n";
+  options.folder = lab.path();
+  options.faketime = qc::test::kTestFaketime;
+  options.file_size_limit = 4600;
+  const auto result = run_process(QC_PENDRA_BINARY, options);
+  EXPECT_EQ(result.exit_status, 12);
+  EXPECT_EQ(first_line(result.err),
+            "An I/O error was detected (system call=write, errno=27, unit=12).");
+  EXPECT_EQ(lab.read(kRefMat), history);
+  // What reached the archive are whole records only.
+  const std::string archive = lab.read(kArch);
+  ASSERT_EQ(archive.substr(0, earlier.size()), earlier);
+  const std::string batch =
+      std::string(50, ' ') + "20010303\r\n" + history_of(test::numbered(50));
+  const std::string written = archive.substr(earlier.size());
+  EXPECT_EQ(written, batch.substr(0, written.size()));
+  EXPECT_EQ(written.size() % 44, 60 % 44);  // the header, then whole lines
+}
+
+std::string run_day(int day_index) {
+  using namespace std::chrono;
+  const year_month_day date{sys_days{2001y / January / 1} + days{day_index}};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// A hundred and one working days from an empty history: the first ten
+// results are their own targets, the hundredth fills the history, and the
+// next run archives the oldest fifty before filing its own.
+TEST(PendraBinary, AHundredAndOneDaysGoThroughATrim) {
+  qc::test::TempLab lab;
+  lab.write(kCibles, "   0.80000   0.02000   20001231  \r\n");
+  std::vector<std::string> filed;
+  for (int k = 1; k <= 101; ++k) {
+    const std::string date = run_day(k - 1);
+    const double value = 0.8 + ((k % 7) - 3) / 1000.0;
+    char typed[16];
+    std::snprintf(typed, sizeof typed, "%.3f\n", value);
+    const std::string faketime =
+        date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " 09:00:00";
+    const auto result = run_binary(lab, typed, faketime);
+    ASSERT_EQ(result.exit_status, 0) << "run " << k << ": " << result.err;
+    char count[8];
+    std::snprintf(count, sizeof count, "%3d", k - 1);
+    ASSERT_EQ(first_line(result.out),
+              std::string("     Nombre de valeurs de r\x82" "f\x82rence en m\x82moire : ") + count)
+        << "run " << k;
+    filed.push_back(ref_line(value, date, k <= 10 ? value : 0.8, 0.02));
+  }
+  std::string newest, oldest;
+  for (int k = 51; k <= 101; ++k) newest += filed[k - 1];
+  for (int k = 1; k <= 50; ++k) oldest += filed[k - 1];
+  EXPECT_EQ(lab.read(kRefMat), newest);
+  EXPECT_EQ(lab.read(kArch), std::string(50, ' ') + run_day(100) + "\r\n" + oldest);
+  EXPECT_FALSE(lab.exists(kRefuses));
+}
+
+}  // namespace
+}  // namespace refcontrol

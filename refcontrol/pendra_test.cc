@@ -1,0 +1,384 @@
+#include "refcontrol/pendra.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "refcontrol/test_records.h"
+#include "tests/support/lab.h"
+
+namespace refcontrol {
+namespace {
+
+using test::history_of;
+using test::numbered;
+using test::ref_line;
+
+std::string cibles_line(double cible, double e) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%10.5f%10.5f   20010101  \r\n", cible, e);
+  return line;
+}
+
+test::RunResult run_pendra(const qc::test::TempLab& lab, std::string keyboard) {
+  return test::run_in(lab, run, std::move(keyboard));
+}
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find("\r\n"));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The rule lines as the screen shows them: 19 blanks after column 1.
+const std::string kRuleIndent(19, ' ');
+const std::string kRule12 = "La r\x8Agle { 1 * < 2e } est respect\x82" "e.";
+const std::string kRule13 = "La r\x8Agle { 1 * > 3e } est viol\x82" "e.";
+const std::string kRule22 = "La r\x8Agle { 2 * > 2e } est viol\x82" "e. ";
+const std::string kRuleDiff = "La r\x8Agle { diff > 4e } est viol\x82" "e.";
+const std::string kRule41 = "La r\x8Agle { 4 * < ou > 1e } est viol\x82" "e.";
+const std::string kRule10 = "La r\x8Agle { 10 * < ou > c } est viol\x82" "e.";
+const std::string kNoRule = "Les 4 r\x8Agles compl\x82mentaires sont respect\x82" "es.";
+const std::string kNotice =
+    "     Aucun test n'est effectu\x82 car le nombre de\r\n"
+    "     valeurs en m\x82moire est inf\x82rieur \x85 dix.";
+const std::string kAccepted =
+    "       Le mat\x82riel de r\x82" "f\x82rence est accept\x82, voir remarque ci-dessus !";
+const std::string kRefused =
+    "       Le mat\x82riel de r\x82" "f\x82rence est refus\x82, voir remarque ci-dessus !";
+
+struct RuleCase {
+  const char* name;
+  std::vector<double> history;  // oldest first
+  const char* day;
+  std::string line;
+  bool accepted;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlRules : public testing::TestWithParam<RuleCase> {};
+
+// Target 1 and sd 0.25: the limits are exactly 0.25, 0.5, ..., 1.75.
+TEST_P(ControlRules, WriteOneRuleLineAndFileTheResultAccordingly) {
+  const RuleCase& c = GetParam();
+  qc::test::TempLab lab;
+  const std::string history = history_of(c.history);
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, cibles_line(1.0, 0.25));
+  const auto run = run_pendra(lab, std::string(c.day) + "\n");
+  ASSERT_EQ(run.status, 0) << run.error;
+
+  EXPECT_NE(run.screen.find("\r\n" + kRuleIndent + c.line + "\r\n"), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(occurrences(run.screen, "r\x8Agle"), 1u) << run.screen;
+  EXPECT_NE(run.screen.find(c.accepted ? kAccepted : kRefused), std::string::npos);
+
+  const std::string day_record = ref_line(std::stod(c.day), "20010303", 1.0, 0.25);
+  if (c.accepted) {
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history + day_record);
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+  } else {
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_EQ(lab.read(qc::kRefusesFile), day_record);
+  }
+}
+
+std::vector<double> ones_then(std::vector<double> newest) {
+  std::vector<double> h(10 - newest.size(), 1.0);
+  h.insert(h.end(), newest.begin(), newest.end());
+  return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ControlRules,
+    testing::Values(
+        RuleCase{"ExactlyTwoSdIsAccepted", ones_then({}), "1.5", kRule12, true},
+        RuleCase{"ExactlyTwoSdBelowIsAccepted", ones_then({}), "0.5", kRule12, true},
+        RuleCase{"BeyondThreeSd", ones_then({}), "1.8", kRule13, false},
+        RuleCase{"ExactlyThreeSdIsLeftToTheOtherRules", ones_then({1.6}), "1.75",
+                 kRule22, false},
+        RuleCase{"TwoBeyondTwoSdBelow", ones_then({0.4}), "0.3", kRule22, false},
+        RuleCase{"OppositeSidesBeyondTwoSd", ones_then({0.4}), "1.6", kRuleDiff, false},
+        RuleCase{"FourBeyondOneSd", ones_then({1.3, 1.4, 1.3}), "1.6", kRule41, false},
+        RuleCase{"TenOnOneSide",
+                 {0.9, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1, 1.3, 1.2, 1.4}, "1.6", kRule10,
+                 false},
+        RuleCase{"AValueOnTheTargetCountsOnNeitherSide",
+                 {0.9, 1.1, 1.1, 1.0, 1.1, 1.1, 1.1, 1.3, 1.2, 1.4}, "1.6", kNoRule,
+                 true},
+        RuleCase{"OnlyTheNineNewestTakePart",
+                 {0.9, 0.9, 0.9, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1, 1.3, 1.2, 1.4}, "1.6",
+                 kRule10, false}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(FewRecords, NoRuleBelowTen) {
+  qc::test::TempLab lab;
+  const std::string history = history_of(numbered(9));
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, cibles_line(1.0, 0.25));
+  const auto run = run_pendra(lab, "1.8\n");  // far beyond 3 sd
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(occurrences(run.screen, "r\x8Agle"), 0u);
+  EXPECT_NE(run.screen.find(kNotice), std::string::npos);
+  EXPECT_NE(run.screen.find(kAccepted), std::string::npos);
+  // Accepted as its own target.
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history + ref_line(1.8, "20010303", 1.8, 0.25));
+}
+
+const std::string kCountLabel =
+    "     Nombre de valeurs de r\x82" "f\x82rence en m\x82moire : ";
+
+struct CountCase {
+  int records;
+  const char* shown;
+  bool notice;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.records << " records"; }
+
+class HistoryCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(HistoryCount, DecidesTheRulesAndTheTrim) {
+  const CountCase& c = GetParam();
+  qc::test::TempLab lab;
+  const auto results = numbered(c.records);
+  lab.write(qc::kRefMatFile, history_of(results));
+  lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
+  const auto run = run_pendra(lab, "0.6\n");
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.screen.substr(0, run.screen.find("\r\n")), kCountLabel + c.shown);
+  EXPECT_EQ(run.screen.find(kNotice) != std::string::npos, c.notice);
+  EXPECT_EQ(occurrences(run.screen, "r\x8Agle"), c.notice ? 0u : 1u);
+
+  const std::string filed = ref_line(0.6, "20010303", c.notice ? 0.6 : 0.55, 0.05);
+  if (c.records == 100) {
+    EXPECT_EQ(lab.read(qc::kRefMatFile),
+              history_of({results.begin() + 50, results.end()}) + filed);
+    EXPECT_EQ(lab.read(qc::kArchiveFile), std::string(50, ' ') + "20010303\r\n" +
+                                              history_of({results.begin(), results.begin() + 50}));
+  } else {
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history_of(results) + filed);
+    EXPECT_FALSE(lab.exists(qc::kArchiveFile));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, HistoryCount,
+                         testing::Values(CountCase{0, "  0", true}, CountCase{9, "  9", true},
+                                         CountCase{10, " 10", false},
+                                         CountCase{99, " 99", false},
+                                         CountCase{100, "100", false}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.records);
+                         });
+
+TEST(Trim, TheRunAfterATrimReadsTheNewestHalfAndItsOwnResult) {
+  qc::test::TempLab lab;
+  const auto results = numbered(99);
+  lab.write(qc::kRefMatFile, history_of(results));
+  lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
+  ASSERT_EQ(run_pendra(lab, "0.6\n").status, 0);  // the hundredth record
+  ASSERT_EQ(run_pendra(lab, "0.6\n").status, 0);  // trims, then files the 51st
+  const auto third = run_pendra(lab, "0.9\n");     // refused, beyond 3 sd
+  ASSERT_EQ(third.status, 0);
+  EXPECT_EQ(first_line(third.screen), kCountLabel + " 51");
+  const std::string newest = history_of({results.begin() + 50, results.end()}) +
+                             ref_line(0.6, "20010303", 0.55, 0.05) +
+                             ref_line(0.6, "20010303", 0.55, 0.05);
+  EXPECT_EQ(lab.read(qc::kRefMatFile), newest);
+  EXPECT_EQ(lab.read(qc::kRefusesFile), ref_line(0.9, "20010303", 0.55, 0.05));
+}
+
+struct TargetCase {
+  const char* name;
+  double cible;
+  std::vector<double> history;
+  std::string limits;  // the limits line as shown
+  std::string filed_in;
+  double filed_target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class Target : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(Target, GivesTheLimitsAndTheFiledTarget) {
+  const TargetCase& c = GetParam();
+  qc::test::TempLab lab;
+  const std::string history = history_of(c.history);
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, cibles_line(c.cible, 0.02));
+  const auto run = run_pendra(lab, "0.82\n");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find("\r\n" + c.limits + "\r\n"), std::string::npos) << run.screen;
+  const std::string filed = ref_line(0.82, "20010303", c.filed_target, 0.02);
+  EXPECT_EQ(lab.read(c.filed_in), (c.filed_in == qc::kRefMatFile ? history : "") + filed);
+}
+
+std::vector<double> five_low_ten_high() {
+  std::vector<double> h(5, 0.1);
+  h.insert(h.end(), 10, 0.81);
+  return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Target,
+    testing::Values(
+        TargetCase{"SlidingUsesTheTenNewest", -1.0, five_low_ten_high(),
+                   "     0.750     0.770     0.790        0.810        0.830     0.850     0.870",
+                   qc::kRefMatFile, 0.81},
+        TargetCase{"SlidingBelowTenRecordsShowsTheMeanButFilesTheResult", -1.0,
+                   {0.8, 0.81, 0.79, 0.8},
+                   "     0.740     0.760     0.780        0.800        0.820     0.840     0.860",
+                   qc::kRefMatFile, 0.82},
+        TargetCase{"SlidingWithoutHistory", -1.0, {},
+                   "-NaN      -NaN      -NaN         -NaN         -NaN      -NaN      -NaN      ",
+                   qc::kRefMatFile, 0.82},
+        TargetCase{"ZeroIsAFixedTarget", 0.0, five_low_ten_high(),
+                   "    -0.060    -0.040    -0.020        0.000        0.020     0.040     0.060",
+                   qc::kRefusesFile, 0.0}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(Screen, WholeRunByteForByte) {
+  qc::test::TempLab lab;
+  test::prepare_whole_run(lab);
+  const auto run = run_pendra(lab, "0.812\n");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, test::whole_run_screen(false) + "\r\n");
+  EXPECT_EQ(run.error, "\r\nPress Enter to Continue.\r\n");
+  EXPECT_EQ(lab.read(qc::kRefMatFile),
+            history_of(std::vector<double>(12, 0.8)) + ref_line(0.812, "20010303", 0.8, 0.02));
+}
+
+TEST(Screen, RefusedVerdictHasSixtySevenHyphens) {
+  qc::test::TempLab lab;
+  lab.write(qc::kRefMatFile, history_of(std::vector<double>(12, 0.8)));
+  lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
+  const auto run = run_pendra(lab, "0.9\n");
+  ASSERT_EQ(run.status, 0);
+  const std::string hyphens = "      " + std::string(67, '-');
+  const std::string tail = "\r\n" + kRuleIndent + kRule13 + "\r\n\r\n" + hyphens + "\r\n" +
+                           kRefused + "\r\n" + hyphens + "\r\n";
+  ASSERT_GE(run.screen.size(), tail.size());
+  EXPECT_EQ(run.screen.substr(run.screen.size() - tail.size()), tail);
+}
+
+TEST(Failure, MissingOrEmptyTargetFileEndsTheRunBeforeAnyTrim) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "empty");
+    qc::test::TempLab lab;
+    const std::string history = history_of(numbered(100));
+    lab.write(qc::kRefMatFile, history);
+    if (!missing) lab.write(qc::kCiblesFile, "");
+    const auto run = run_pendra(lab, "0.8\n");
+    EXPECT_EQ(run.status, 12);
+    EXPECT_EQ(first_line(run.error),
+              "An endfile record was detected in a READ statement (unit=11).");
+    // Redirected, the held-back line end is not sent by a failure.
+    EXPECT_EQ(run.screen, kCountLabel + "100");
+    EXPECT_EQ(lab.read(qc::kCiblesFile), "");
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_EQ(lab.files(), (std::vector<std::string>{qc::kCiblesFile, qc::kRefMatFile}));
+  }
+}
+
+TEST(Failure, AShortTargetLineReadsAsBlanks) {
+  qc::test::TempLab lab;
+  lab.write(qc::kCiblesFile, "\r\n");
+  const auto run = run_pendra(lab, "0.8\n");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find("     0.000     0.000     0.000        0.000"), std::string::npos);
+}
+
+TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
+  qc::test::TempLab lab;
+  const auto results = numbered(100);
+  lab.write(qc::kRefMatFile, history_of(results));
+  lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
+  const auto run = run_pendra(lab, "\n  0.8x1\n");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")),
+            "Invalid decimal character x was detected (unit=5).\r\n"
+            "(the relative position causing an error in a record = 5)\r\n"
+            "  0.8x1\r\n"
+            "     ?\r\n");
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history_of({results.begin() + 50, results.end()}));
+  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+}
+
+TEST(Failure, EndOfInputAtThePrompt) {
+  qc::test::TempLab lab;
+  const std::string history = history_of(numbered(12));
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
+  const auto run = run_pendra(lab, "\n\n");
+  EXPECT_EQ(run.status, 12);
+  EXPECT_EQ(first_line(run.error),
+            "An endfile record was detected in a READ statement (unit=5).");
+  EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+}
+
+struct DayCase {
+  const char* typed;
+  const char* insert;  // nullptr: the value is filed
+  double filed = 0.0;
+};
+
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.typed; }
+
+class DayValue : public testing::TestWithParam<DayCase> {};
+
+// With fewer than 10 records every value is filed, also as its own target,
+// so a value that cannot stand in the record would hide the history behind it.
+TEST_P(DayValue, IsFiledOnlyWhenItFitsItsField) {
+  const DayCase& c = GetParam();
+  qc::test::TempLab lab;
+  const std::string history = history_of(numbered(3));
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
+  const auto run = run_pendra(lab, std::string(c.typed) + "\n");
+  if (c.insert == nullptr) {
+    ASSERT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(lab.read(qc::kRefMatFile),
+              history + ref_line(c.filed, "20010303", c.filed, 0.02));
+  } else {
+    EXPECT_EQ(run.status, 8);
+    EXPECT_EQ(first_line(run.error),
+              std::string("Real number (") + c.insert + ")is out of range (unit=5).");
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
+  }
+  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DayValue,
+    testing::Values(DayCase{"999.99994", nullptr, 999.9999},
+                    DayCase{"-99.99994", nullptr, -99.9999},
+                    DayCase{"0,812", nullptr, 0.0},
+                    DayCase{"/", nullptr, 0.0},
+                    DayCase{"\n  \n 0.812 rest", nullptr, 0.812},
+                    DayCase{"1000", "1000"},
+                    DayCase{"999.99996", "999.99996"},
+                    DayCase{"-100", "-100"},
+                    DayCase{"  -99.99996,1", "-99.99996"},
+                    DayCase{"2*1E3", "1e3"},
+                    DayCase{"NaN", "nan"},
+                    DayCase{"-Inf", "-inf"},
+                    DayCase{"1e400", "1e400"}),
+    [](const auto& p) {
+      return "Case" + std::to_string(p.index);
+    });
+
+}  // namespace
+}  // namespace refcontrol
