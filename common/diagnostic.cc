@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 namespace qc {
@@ -137,12 +138,8 @@ Diagnostic read_diagnostic(int unit, const ReadResult& result,
           unit));
       break;
     default:
-      d.level = kSevereLevel;
-      d.lines.push_back(first_line(
-          "AN UNKNOWN READ STATUS " + std::to_string(result.status) +
-              " WAS DETECTED",
-          unit));
-      break;
+      throw std::logic_error("no diagnostic for read status " +
+                             std::to_string(result.status));
   }
   d.lines.push_back(location_line(location));
   return d;

@@ -415,6 +415,20 @@ TEST(Files, UnitIsReusedAfterClosing) {
   EXPECT_EQ(run.lab.read("Arch.txt"), " x\r\n");
 }
 
+TEST(Files, OpeningAnOpenUnitClosesItsFileFirst) {
+  LabRun run;
+  run.lab.write("A.txt", "1\r\n2\r\n");
+  EXPECT_EQ(run([](Runtime& rt) {
+              rt.open_file(10, "A.txt");
+              rt.free_form_write(10, "x");
+              rt.open_file(10, "B.txt", FilePosition::append);
+              rt.free_form_write(10, "y");
+            }),
+            0);
+  EXPECT_EQ(run.lab.read("A.txt"), " x\r\n");
+  EXPECT_EQ(run.lab.read("B.txt"), " y\r\n");
+}
+
 TEST(Files, RewindForgetsTheEndOfFile) {
   LabRun run;
   run.lab.write("Ref_mat.txt", "7\r\n");

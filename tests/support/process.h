@@ -18,7 +18,7 @@ struct ProcessOptions {
   std::vector<std::string> args{};     // after the program name
   std::string input{};                 // all of standard input; then its end
   std::filesystem::path folder = ".";  // working folder of the child
-  // A faketime time specification, e.g. "2001-03-03 14:05:09": the child
+  // A time for faketime, e.g. "2001-03-03 14:05:09": the child
   // then runs under /usr/bin/faketime -f with that frozen time.
   std::optional<std::string> faketime{};
   std::vector<std::pair<std::string, std::string>> env{};  // added or replaced
