@@ -1,0 +1,49 @@
+// The series statistics that follow the listing: the pooled standard
+// deviations, the inputs of the probability plot, the inter-quartile
+// estimate and the verdict, and the report pages that show them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "series/listing.h"
+#include "series/report.h"
+
+namespace series {
+
+struct PooledSd {
+  double global = 0.0;
+  double method_1 = 0.0;
+  double method_2 = 0.0;
+  double between_methods = 0.0;
+};
+
+// From the sums over the retained samples in reading order.
+PooledSd pooled_sd(const SeriesStore& store);
+
+// Positions, standard normal quantiles and the chi-square quantiles for
+// 3 degrees of freedom (Wilson-Hilferty) at ranks 1..n of n samples.
+struct PlotInputs {
+  std::array<double, kSampleCapacity> plotting_position{};
+  std::array<double, kSampleCapacity> normal_quantile{};
+  std::array<double, kSampleCapacity> chi2_quantile{};
+};
+void plot_inputs(std::int32_t n, PlotInputs& out);
+
+// The spread of the middle half of the 4n sorted residuals, as a standard
+// deviation, and its lower bound for P = 0.05.
+struct IqrEstimate {
+  double sd = 0.0;
+  double sd_min = 0.0;
+};
+IqrEstimate iqr_estimate(const double* sorted_residuals, std::int32_t n);
+
+// The series passes when the lower bound is at most 0.02 g/kg; a value that
+// is not a number fails it.
+bool series_accepted(double iqr_sd_min);
+
+// Writes the summary, the probability-plot page and the inter-quartile page
+// with the verdict. Sorts the Syy values and the residuals of `store`.
+void evaluate_series(Report& report, SeriesStore& store);
+
+}  // namespace series
