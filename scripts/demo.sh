@@ -9,5 +9,14 @@ lab=$(mktemp -d /tmp/qc-lab.XXXXXX)
 cp -a examples/lab/. "$lab/"
 echo "Example lab folder copied to $lab"
 if [ -x build/series/morsk ]; then
-  (cd "$lab" && "$root/build/series/morsk" </dev/null) || true
+  # The console speaks code page 850, the report Windows-1252.
+  (cd "$lab" && "$root/build/series/morsk" </dev/null | iconv -f CP850 -t UTF-8) || true
+  # The report is named from the time of the run: take the newest one.
+  report=$(ls -t "$lab"/QC_*.doc 2>/dev/null | head -n 1 || true)
+  if [ -n "$report" ]; then
+    echo
+    echo "Report: $report"
+    iconv -f CP1252 -t UTF-8 "$report" | tr -d '\r\f' |
+      grep -E "L'hypothèse|Donc la série" | sed 's/^ *//' || true
+  fi
 fi
