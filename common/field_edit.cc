@@ -1,5 +1,6 @@
 #include "common/field_edit.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,13 +9,15 @@
 namespace qc {
 namespace {
 
-// "%.*f" of a non-negative finite value. glibc prints the exact binary
-// value when asked for enough digits, and rounds correctly otherwise.
+// The fixed notation of a non-negative finite value with `precision`
+// decimals: the exact binary value when enough digits are asked for, else
+// correctly rounded (std::to_chars is exact, and much quicker than printf).
 std::string fixed_digits(double magnitude, int precision) {
-  const int n = std::snprintf(nullptr, 0, "%.*f", precision, magnitude);
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%.*f", precision, magnitude);
-  out.resize(static_cast<std::size_t>(n));
+  std::string out(static_cast<std::size_t>(precision) + 320, '\0');
+  const auto result = std::to_chars(out.data(), out.data() + out.size(),
+                                    magnitude, std::chars_format::fixed,
+                                    precision);
+  out.resize(static_cast<std::size_t>(result.ptr - out.data()));
   return out;
 }
 
