@@ -6,6 +6,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -122,7 +123,6 @@ class ChartArea : public Fl_Widget {
       render(*impl_.list, w(), h(), canvas);
     }
     fl_pop_clip();
-    impl_.post({kExpose, w()});
   }
 
   int handle(int event) override {
@@ -147,17 +147,23 @@ class ChartArea : public Fl_Widget {
   FltkGraphics::Impl& impl_;
 };
 
-// The window reports its resizes and takes every key itself, so that no key
-// (not even Escape) closes it.
-class ChartWindow : public Fl_Window {
+// The window reports repaints and resizes, and takes every key itself, so
+// that no key (not even Escape) closes it. It is double-buffered: a repaint
+// never shows the client area half drawn.
+class ChartWindow : public Fl_Double_Window {
  public:
   ChartWindow(int x, int y, int w, int h, const char* title,
               FltkGraphics::Impl& impl)
-      : Fl_Window(x, y, w, h, title), impl_(impl) {}
+      : Fl_Double_Window(x, y, w, h, title), impl_(impl) {}
+
+  void flush() override {
+    if ((damage() & FL_DAMAGE_EXPOSE) != 0) impl_.post({kExpose, w()});
+    Fl_Double_Window::flush();
+  }
 
   void resize(int x, int y, int w, int h) override {
     const bool sized = w != this->w() || h != this->h();
-    Fl_Window::resize(x, y, w, h);
+    Fl_Double_Window::resize(x, y, w, h);
     if (sized && shown()) impl_.post({kResized, w});
   }
 
@@ -167,11 +173,11 @@ class ChartWindow : public Fl_Window {
       return 1;
     }
     if (event == FL_SHORTCUT) {
-      if (Fl_Window::handle(event)) return 1;
+      if (Fl_Double_Window::handle(event)) return 1;
       impl_.post({kKeyPressed, Fl::event_key()});
       return 1;
     }
-    return Fl_Window::handle(event);
+    return Fl_Double_Window::handle(event);
   }
 
  private:

@@ -73,6 +73,22 @@ class Child {
       if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
     }
     if (display != nullptr) env.push_back(std::string("DISPLAY=") + display);
+    // Under the leak checker: the font library keeps its font cache to the
+    // end of the process; that is not ours to free.
+    const fs::path suppressions = fs::path(err).replace_filename("lsan-suppressions");
+    if (FILE* file = std::fopen(suppressions.c_str(), "w")) {
+      std::fputs("leak:libfontconfig.so\n", file);
+      std::fclose(file);
+    }
+    std::string lsan = "suppressions=" + suppressions.string() + ":print_suppressions=0";
+    for (auto it = env.begin(); it != env.end(); ++it) {
+      if (it->rfind("LSAN_OPTIONS=", 0) == 0) {
+        lsan = it->substr(13) + ":" + lsan;
+        env.erase(it);
+        break;
+      }
+    }
+    env.push_back("LSAN_OPTIONS=" + lsan);
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -170,8 +186,8 @@ class Screen {
   Display* display() const { return display_; }
   Window root() const { return DefaultRootWindow(display_); }
 
-  // The mapped top-level window whose title holds the chart's title.
-  std::optional<Window> chart_window() {
+  // The mapped top-level window whose title holds `title`.
+  std::optional<Window> top_level(const char* title) {
     Window root_return = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -183,7 +199,7 @@ class Screen {
       char* name = nullptr;
       if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
         XWindowAttributes attributes;
-        if (std::strstr(name, "inter-s") != nullptr &&
+        if (std::strstr(name, title) != nullptr &&
             XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable) {
           found = children[i];
@@ -194,6 +210,8 @@ class Screen {
     if (children != nullptr) XFree(children);
     return found;
   }
+
+  std::optional<Window> chart_window() { return top_level("inter-s"); }
 
   // The client area of the chart window, in screen pixels.
   Rect client_area(Window window) {
@@ -413,6 +431,28 @@ TEST_F(ChartOnDisplay, ChartIsStillThereAfterTheWindowWasCoveredOrResized) {
   ASSERT_TRUE(eventually([this] { return newest_disc_shown(); }));
   expect_chart_shown();
   EXPECT_TRUE(child_->running());
+}
+
+TEST(RavlinFailure, DiagnosticIsShownInABoxAndTheRunEndsWhenItIsClosed) {
+  const char* display = test_display();
+  if (display == nullptr) GTEST_SKIP() << "QC_TEST_DISPLAY is not set";
+  Screen screen(display);
+  ASSERT_TRUE(screen.open());
+  qc::test::TempLab lab;
+  qc::test::TempLab output;
+  fs::create_directory(lab.file("Cibles.txt"));  // cannot be opened as a file
+  Child child(lab.path(), display, output.file("out"), output.file("err"));
+  ASSERT_TRUE(eventually([&] { return screen.top_level("ravlin").has_value(); }))
+      << contents(output.file("err"));
+  ASSERT_TRUE(child.running());
+  EXPECT_FALSE(screen.chart_window().has_value());
+  const int middle_x = DisplayWidth(screen.display(), 0) / 2;
+  const int middle_y = DisplayHeight(screen.display(), 0) / 2;
+  xdotool(display, "mousemove " + std::to_string(middle_x) + " " +
+                       std::to_string(middle_y) + " key Return");
+  EXPECT_EQ(child.exit_status(10000ms), 12);
+  EXPECT_EQ(contents(output.file("err")), "");
+  EXPECT_EQ(contents(output.file("out")), "");
 }
 
 TEST(RavlinWithoutDisplay, SaysTheWindowCannotBeMadeAndEndsWithStatusTwelve) {
