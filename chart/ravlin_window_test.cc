@@ -73,22 +73,6 @@ class Child {
       if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
     }
     if (display != nullptr) env.push_back(std::string("DISPLAY=") + display);
-    // Under the leak checker: the font library keeps its font cache to the
-    // end of the process; that is not ours to free.
-    const fs::path suppressions = fs::path(err).replace_filename("lsan-suppressions");
-    if (FILE* file = std::fopen(suppressions.c_str(), "w")) {
-      std::fputs("leak:libfontconfig.so\n", file);
-      std::fclose(file);
-    }
-    std::string lsan = "suppressions=" + suppressions.string() + ":print_suppressions=0";
-    for (auto it = env.begin(); it != env.end(); ++it) {
-      if (it->rfind("LSAN_OPTIONS=", 0) == 0) {
-        lsan = it->substr(13) + ":" + lsan;
-        env.erase(it);
-        break;
-      }
-    }
-    env.push_back("LSAN_OPTIONS=" + lsan);
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -186,7 +170,8 @@ class Screen {
   Display* display() const { return display_; }
   Window root() const { return DefaultRootWindow(display_); }
 
-  // The mapped top-level window whose title holds `title`.
+  // The mapped top-level window whose title holds `title`; the topmost one
+  // if there are several.
   std::optional<Window> top_level(const char* title) {
     Window root_return = 0, parent = 0;
     Window* children = nullptr;
@@ -195,7 +180,7 @@ class Screen {
     if (XQueryTree(display_, root(), &root_return, &parent, &children, &count) == 0) {
       return found;
     }
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
       char* name = nullptr;
       if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
         XWindowAttributes attributes;

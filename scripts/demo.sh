@@ -20,3 +20,9 @@ if [ -x build/series/morsk ]; then
       grep -E "L'hypothèse|Donc la série" | sed 's/^ *//' || true
   fi
 fi
+# The control chart of the same folder, when there is a display to show it.
+if [ -n "${DISPLAY:-}" ] && [ -x build/chart/ravlin ]; then
+  echo
+  echo "The control chart opens in its own window: close it with the menu command [EXIT]."
+  (cd "$lab" && "$root/build/chart/ravlin") || echo "ravlin ended with status $?"
+fi
