@@ -198,6 +198,23 @@ class Screen {
 
   std::optional<Window> chart_window() { return top_level("inter-s"); }
 
+  // The title as the window shows it (UTF-8).
+  std::string title(Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
+                           0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &value) == Success &&
+        value != nullptr) {
+      text.assign(reinterpret_cast<const char*>(value), count);
+    }
+    if (value != nullptr) XFree(value);
+    return text;
+  }
+
   // The client area of the chart window, in screen pixels.
   Rect client_area(Window window) {
     XWindowAttributes attributes;
@@ -284,6 +301,14 @@ class Screen {
   Display* display_;
 };
 
+// A busy X server may refuse a connection for a moment: try again.
+bool open_screen(std::optional<Screen>& screen, const char* display) {
+  return eventually([&] {
+    screen.emplace(display);
+    return screen->open();
+  }, 5000ms);
+}
+
 // Where user coordinates of this chart land on the screen.
 struct ChartGeometry {
   Rect area;
@@ -313,8 +338,7 @@ class ChartOnDisplay : public ::testing::Test {
   void SetUp() override {
     display_ = test_display();
     if (display_ == nullptr) GTEST_SKIP() << "QC_TEST_DISPLAY is not set";
-    screen_.emplace(display_);
-    ASSERT_TRUE(screen_->open()) << display_;
+    ASSERT_TRUE(open_screen(screen_, display_)) << display_;
     write_lab(lab_);
     child_.emplace(lab_.path(), display_, output_.file("out"), output_.file("err"));
     ASSERT_TRUE(eventually([this] { return (window_ = screen_->chart_window()).has_value(); }))
@@ -367,7 +391,15 @@ class ChartOnDisplay : public ::testing::Test {
 
 TEST_F(ChartOnDisplay, ShowsTheChartOnAWhiteClientArea) {
   expect_chart_shown();
+  EXPECT_EQ(screen_->title(*window_),
+            std::string(24, ' ') + "Contrôle de qualité inter-séries");
+  // Maximised: with no window manager on the test display, the window
+  // covers the screen itself, its menu bar at the top.
   const ChartGeometry g = geometry();
+  EXPECT_EQ(g.area.x, 0);
+  EXPECT_EQ(g.area.y, kMenuBarHeight);
+  EXPECT_EQ(g.area.width, DisplayWidth(screen_->display(), 0));
+  EXPECT_EQ(g.area.height + kMenuBarHeight, DisplayHeight(screen_->display(), 0));
   // Corners of the client area and the space between title and axis.
   EXPECT_EQ(screen_->pixel(g.area.x + 2, g.area.y + 2), kWhite);
   EXPECT_EQ(screen_->pixel(g.area.x + g.area.width - 3, g.area.y + g.area.height - 3), kWhite);
@@ -421,8 +453,9 @@ TEST_F(ChartOnDisplay, ChartIsStillThereAfterTheWindowWasCoveredOrResized) {
 TEST(RavlinFailure, DiagnosticIsShownInABoxAndTheRunEndsWhenItIsClosed) {
   const char* display = test_display();
   if (display == nullptr) GTEST_SKIP() << "QC_TEST_DISPLAY is not set";
-  Screen screen(display);
-  ASSERT_TRUE(screen.open());
+  std::optional<Screen> open;
+  ASSERT_TRUE(open_screen(open, display)) << display;
+  Screen& screen = *open;
   qc::test::TempLab lab;
   qc::test::TempLab output;
   fs::create_directory(lab.file("Cibles.txt"));  // cannot be opened as a file
