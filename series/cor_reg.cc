@@ -175,21 +175,28 @@ void cor_reg(qc::Runtime& runtime, const double* q, const double* syy, int n,
   static constexpr char kCountMarks[] = "*23456789";
   std::array<char, kColumns> cells{};
   std::array<qc::OutItem, kColumns + 1> row_items{};
+  // The quantiles of the points in the row's band. A point counts in a cell
+  // when both its band test and its cell test hold; taking the band test
+  // first leaves only a few points to test against the 81 cells.
+  std::vector<double> band_q;
+  band_q.reserve(n > 0 ? static_cast<std::size_t>(n) : 0);
   for (int row = 1; row <= kRows; ++row) {
     const int k = 43 - row;
     const double below = y_bounds[k - 1];
     const double above = y_bounds[k];
     const double x_line = ((below + above) * 0.5) * 2500.0;
+    band_q.clear();
+    for (int i = 0; i < n; ++i) {
+      if (below <= syy[i] && syy[i] < above) band_q.push_back(q[i]);
+    }
     for (int c = 1; c <= kColumns; ++c) {
       const double left = x_bounds[c];
       const double right = x_bounds[c + 1];
       char cell = ' ';
       if (left < x_line && x_line <= right) cell = 'o';
       int points = 0;
-      for (int i = 0; i < n; ++i) {
-        if (left < q[i] && q[i] <= right && below <= syy[i] && syy[i] < above) {
-          ++points;
-        }
+      for (const double x : band_q) {
+        if (left < x && x <= right) ++points;
       }
       if (points >= 10) {
         cell = 'p';
