@@ -113,9 +113,11 @@ void RecordFile::write_bytes(std::string_view bytes) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
+      write_failed_ = true;
       // The cut at close then removes the part of the record that went out,
-      // so the file never keeps half a record.
-      logical_end_ = record_start;
+      // so the file never keeps half a record. A file opened for reading
+      // only took nothing, and cannot be cut.
+      if (!read_only_) logical_end_ = record_start;
       throw FileError{"write", error};
     }
     position_ += n;
@@ -161,7 +163,10 @@ void RecordFile::write_record(std::string_view record) {
 }
 
 void RecordFile::finish() {
-  if (style_ == RecordStyle::carriage_control && lines_written_) {
+  // After a failed write the file ends with its last whole line: the line
+  // end owed to it would only fail again, and land after the cut.
+  if (style_ == RecordStyle::carriage_control && lines_written_ &&
+      !write_failed_) {
     lines_written_ = false;
     write_bytes("\r\n");
   }

@@ -78,6 +78,7 @@ class RecordFile : public RecordSource {
   bool end_of_file_ = false;
   bool data_ended_ = false;  // a 0x1A has been met
   bool lines_written_ = false;  // carriage-control lines since opening
+  bool write_failed_ = false;
   std::string buffer_;
   off_t buffer_start_ = 0;
 };

@@ -1,0 +1,316 @@
+// Files that cannot be opened or written, at each point where a program
+// writes them, and a lab folder that refuses writing. Every such run ends
+// with the I/O diagnostic naming the file's unit and exit status 12, and
+// every record that stood in a file before the run is still there, byte for
+// byte.
+//
+// The tests run as root, so permission bits alone would make no open fail.
+// The faults used instead:
+// - a link to /dev/full, for a file the program only writes: every write
+//   fails as on a full disk (ENOSPC);
+// - a folder of the file's name: the open fails (EISDIR);
+// - a limit on the size of the files the program writes (RLIMIT_FSIZE,
+//   SIGXFSZ ignored) a little above the file's present size: the record is
+//   cut off part-way (EFBIG), as when the disk fills during the write;
+// - for a lab folder that refuses writing, the permission bits made to count
+//   by running the program without the capability that overrides them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "refcontrol/test_records.h"
+#include "tests/faults/fault_lab.h"
+#include "tests/support/pty.h"
+
+namespace qc::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string io_error(const char* call, int error, int unit) {
+  return "An I/O error was detected (system call=" + std::string(call) +
+         ", errno=" + std::to_string(error) + ", unit=" + std::to_string(unit) +
+         ").";
+}
+
+// Labs, each as the program finds it on the morning of the run.
+
+// Twelve accepted results, a fixed target of 0.8 and 0.02, two refused
+// results: 0.81 is accepted, 0.9 refused.
+void daily_lab(const test::TempLab& lab) {
+  lab.write(kRefMat, history(12));
+  lab.write(kCibles, kFixedTarget);
+  lab.write(kRefuses, refcontrol::test::ref_line(0.95, "20010301", 0.8, 0.02) +
+                          refcontrol::test::ref_line(0.62, "20010302", 0.8, 0.02));
+}
+
+// A full history, to be trimmed, and an archive holding one earlier batch.
+void full_history_lab(const test::TempLab& lab) {
+  lab.write(kRefMat, history(100));
+  lab.write(kCibles, kFixedTarget);
+  lab.write(kArch, std::string(50, ' ') + "20000601\r\n" + history(50));
+}
+
+// A history for tulvet, and the target of an earlier run.
+void target_lab(const test::TempLab& lab) {
+  lab.write(kRefMat, history(12));
+  lab.write(kCibles, kFixedTarget);
+}
+
+// A history for tulvet and a target file that has never been written.
+void new_target_lab(const test::TempLab& lab) {
+  lab.write(kRefMat, history(12));
+  lab.write(kCibles, "");
+}
+
+void series_lab(const test::TempLab& lab) { lab.write(kSeries, small_series()); }
+
+enum class Fault { disk_full, folder, size_limit };
+
+const char* fault_name(Fault fault) {
+  switch (fault) {
+    case Fault::disk_full: return "disk full";
+    case Fault::folder: return "folder";
+    case Fault::size_limit: return "size limit";
+  }
+  return "";
+}
+
+// Makes `name` fail as `fault` says; a size limit goes into `options`.
+void apply(Fault fault, const test::TempLab& lab, const char* name,
+           test::ProcessOptions& options) {
+  const fs::path path = lab.file(name);
+  switch (fault) {
+    case Fault::disk_full:
+      fs::remove(path);
+      fs::create_symlink("/dev/full", path);
+      break;
+    case Fault::folder:
+      fs::remove(path);
+      fs::create_directory(path);
+      break;
+    case Fault::size_limit: {
+      const auto size = fs::exists(path) ? fs::file_size(path) : 0;
+      options.file_size_limit = static_cast<rlim_t>(size + 20);
+      break;
+    }
+  }
+}
+
+struct FileFault {
+  const char* binary;
+  void (*prepare)(const test::TempLab&);
+  const char* input;
+  const char* file;  // the file made to fail
+  Fault fault;
+  std::string diagnostic;
+  Clock clock = Clock::system;
+};
+
+void check_fault(const FileFault& c) {
+  SCOPED_TRACE(std::string(c.binary) + ", " + c.file + ", " + fault_name(c.fault));
+  test::TempLab lab;
+  c.prepare(lab);
+  test::ProcessOptions options = options_for(lab, c.input, c.clock);
+  apply(c.fault, lab, c.file, options);
+  const Files before = regular_files(lab);
+
+  const test::ProcessResult run = test::run_process(c.binary, options);
+
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 12);
+  EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
+  EXPECT_EQ(regular_files(lab), before);
+  if (c.fault == Fault::folder) {
+    EXPECT_TRUE(fs::is_empty(lab.file(c.file)));
+  }
+}
+
+#ifdef QC_PENDRA_BINARY
+// Filing the day's result and trimming a full history. The history itself
+// is read before it is written, so it cannot be a link to /dev/full.
+TEST(FileFaults, PendraFilingAndArchiving) {
+  const FileFault cases[] = {
+      {QC_PENDRA_BINARY, daily_lab, "0.81\n", kRefMat, Fault::size_limit,
+       io_error("write", EFBIG, 10)},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::disk_full,
+       io_error("write", ENOSPC, 10)},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::folder,
+       io_error("open", EISDIR, 10)},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::size_limit,
+       io_error("write", EFBIG, 10)},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::disk_full,
+       io_error("write", ENOSPC, 12)},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::folder,
+       io_error("open", EISDIR, 12)},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::size_limit,
+       io_error("write", EFBIG, 12)},
+  };
+  for (const FileFault& c : cases) check_fault(c);
+}
+
+// The history can fail only once it has been read: while the operator
+// types the day's value, it is replaced by a folder or by a full disk.
+TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
+  const struct {
+    Fault fault;
+    std::string diagnostic;
+  } cases[] = {
+      {Fault::folder, io_error("open", EISDIR, 10)},
+      {Fault::disk_full, io_error("write", ENOSPC, 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fault_name(c.fault));
+    test::TempLab lab;
+    daily_lab(lab);
+    const Files before = regular_files(lab);
+    test::PtyOptions options;
+    options.folder = lab.path();
+    test::PtySession session(QC_PENDRA_BINARY, options);
+    ASSERT_TRUE(session.wait_for("?  "));
+    fs::rename(lab.file(kRefMat), lab.file("history.kept"));
+    test::ProcessOptions unused;
+    apply(c.fault, lab, kRefMat, unused);
+    session.send("0.81\n");
+    EXPECT_EQ(session.wait_exit(), 12);
+    EXPECT_NE(session.output().find("\r\n" + c.diagnostic + "\r\n"),
+              std::string::npos)
+        << session.output();
+    EXPECT_EQ(session.output().find("Press Enter"), std::string::npos);
+    Files after = regular_files(lab);
+    after[kRefMat] = lab.read("history.kept");
+    after.erase("history.kept");
+    EXPECT_EQ(after, before);
+  }
+}
+#endif
+
+#ifdef QC_TULVET_BINARY
+// "Cibles.txt" is written only after the answer "y".
+TEST(FileFaults, TulvetTargetRecord) {
+  const char* sliding = "g\nf\n0.02\ny\n";
+  const FileFault cases[] = {
+      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::disk_full,
+       io_error("write", ENOSPC, 11)},
+      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::folder,
+       io_error("open", EISDIR, 11)},
+      {QC_TULVET_BINARY, new_target_lab, sliding, kCibles, Fault::size_limit,
+       io_error("write", EFBIG, 11)},
+  };
+  for (const FileFault& c : cases) check_fault(c);
+}
+#endif
+
+#ifdef QC_MORSK_BINARY
+// The report is new in every run; a write that fails part-way is below.
+TEST(FileFaults, MorskReport) {
+  const FileFault cases[] = {
+      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::disk_full,
+       io_error("write", ENOSPC, 8), Clock::fixed},
+      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::folder,
+       io_error("open", EISDIR, 8), Clock::fixed},
+      // The run ends before the series is opened: none is created.
+      {QC_MORSK_BINARY, [](const test::TempLab&) {}, "", kReport, Fault::folder,
+       io_error("open", EISDIR, 8), Clock::fixed},
+  };
+  for (const FileFault& c : cases) check_fault(c);
+}
+
+// A report that fills the disk halfway through the listing keeps the lines
+// written whole before the failure and nothing of the line that failed.
+TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
+  test::TempLab whole;
+  series_lab(whole);
+  ASSERT_EQ(test::run_process(QC_MORSK_BINARY, options_for(whole, "", Clock::fixed)).exit_status, 0);
+  const std::string report = whole.read(kReport);
+
+  test::TempLab lab;
+  series_lab(lab);
+  test::ProcessOptions options = options_for(lab, "", Clock::fixed);
+  options.file_size_limit = 1200;
+  ASSERT_GT(report.size(), 1200u);
+  const test::ProcessResult run = test::run_process(QC_MORSK_BINARY, options);
+  EXPECT_EQ(run.exit_status, 12);
+  EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 8)));
+  const std::string cut = lab.read(kReport);
+  ASSERT_LT(cut.size(), report.size());
+  EXPECT_EQ(cut, report.substr(0, cut.size()));
+  // Every line of the report is preceded by CR LF: the next line's own.
+  EXPECT_EQ(report.substr(cut.size(), 2), "\r\n");
+  EXPECT_EQ(lab.read(kSeries), small_series());
+}
+#endif
+
+// A lab folder whose files and folder may be read but not written. Without
+// the capability that lets root ignore permission bits, root meets them like
+// any user; another user meets them anyway.
+class ReadOnlyLab : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() == 0 && !fs::exists(kSetpriv)) {
+      GTEST_SKIP() << "no " << kSetpriv << " to run without CAP_DAC_OVERRIDE";
+    }
+  }
+
+  void lock(const test::TempLab& lab) {
+    for (const auto& entry : fs::directory_iterator(lab.path())) {
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
+                                        fs::perms::others_read);
+    }
+    fs::permissions(lab.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+
+  test::ProcessResult run(const char* binary, const test::TempLab& lab,
+                          const char* input) {
+    test::ProcessOptions options = options_for(lab, input);
+    if (::geteuid() != 0) return test::run_process(binary, options);
+    options.args = {"--bounding-set=-dac_override", "--", binary};
+    return test::run_process(kSetpriv, options);
+  }
+
+  static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+};
+
+TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
+  const struct {
+    const char* binary;
+    void (*prepare)(const test::TempLab&);
+    const char* input;
+    std::string diagnostic;
+  } cases[] = {
+#ifdef QC_PENDRA_BINARY
+      // The history opens for reading only; the record then cannot go in.
+      {QC_PENDRA_BINARY, daily_lab, "0.81\n", io_error("write", EBADF, 10)},
+      {QC_PENDRA_BINARY, target_lab, "0.9\n", io_error("open", EACCES, 10)},
+      {QC_PENDRA_BINARY, [](const test::TempLab& lab) {
+         lab.write(kRefMat, history(100));
+         lab.write(kCibles, kFixedTarget);
+       },
+       "0.81\n", io_error("open", EACCES, 12)},
+#endif
+#ifdef QC_TULVET_BINARY
+      {QC_TULVET_BINARY, target_lab, "g\nf\n0.02\ny\n",
+       io_error("write", EBADF, 11)},
+#endif
+#ifdef QC_MORSK_BINARY
+      {QC_MORSK_BINARY, series_lab, "", io_error("open", EACCES, 8)},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.binary) + " " + c.input);
+    test::TempLab lab;
+    c.prepare(lab);
+    const Files before = regular_files(lab);
+    lock(lab);
+    const test::ProcessResult result = run(c.binary, lab, c.input);
+    EXPECT_EQ(result.exit_status, 12);
+    EXPECT_TRUE(one_diagnostic(result.err, c.diagnostic));
+    EXPECT_EQ(regular_files(lab), before);
+  }
+}
+
+}  // namespace
+}  // namespace qc::faults
