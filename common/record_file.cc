@@ -7,11 +7,12 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "common/record_split.h"
+
 namespace qc {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr char kEndOfData = '\x1A';
 
 bool refused(int error) {
   return error == EACCES || error == EPERM || error == EROFS ||
@@ -87,16 +88,17 @@ std::optional<std::string> RecordFile::read_record() {
   std::string record;
   bool any = false;
   while (!data_ended_ && fill()) {
-    const char c =
-        buffer_[static_cast<std::size_t>(position_ - buffer_start_)];
-    if (c == kEndOfData) {
+    const RecordScan scan = scan_record(
+        std::string_view(buffer_).substr(
+            static_cast<std::size_t>(position_ - buffer_start_)),
+        record);
+    position_ += static_cast<off_t>(scan.used);
+    if (scan.used > 0) any = true;
+    if (scan.data_ended) {
       data_ended_ = true;
       break;
     }
-    ++position_;
-    any = true;
-    if (c == '\n') return record;
-    if (c != '\r') record += c;
+    if (scan.record_ended) return record;
   }
   if (!any) {
     end_of_file_ = true;
