@@ -18,7 +18,6 @@ extern char** environ;
 namespace qc::test {
 namespace {
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
 
 [[noreturn]] void throw_errno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -64,6 +63,14 @@ std::vector<std::pair<std::string, std::string>> faketime_env() {
   return {{"ASAN_OPTIONS", asan}};
 }
 
+std::vector<std::pair<std::string, std::string>> frozen_clock_env(
+    const std::string& time) {
+  std::vector<std::pair<std::string, std::string>> env = faketime_env();
+  env.emplace_back("LD_PRELOAD", "/usr/$LIB/faketime/libfaketime.so.1");
+  env.emplace_back("FAKETIME", time);
+  return env;
+}
+
 ProcessResult run_process(const std::filesystem::path& binary,
                           const ProcessOptions& options) {
   // A child that exits before taking all its input must not kill us.
@@ -72,8 +79,7 @@ ProcessResult run_process(const std::filesystem::path& binary,
   std::vector<std::string> argv_texts;
   std::vector<std::pair<std::string, std::string>> changes = options.env;
   if (options.faketime) {
-    argv_texts = {kFaketime, "-f", *options.faketime};
-    for (auto& entry : faketime_env()) {
+    for (auto& entry : frozen_clock_env(*options.faketime)) {
       changes.push_back(entry);
     }
   }

@@ -18,8 +18,8 @@ struct ProcessOptions {
   std::vector<std::string> args{};     // after the program name
   std::string input{};                 // all of standard input; then its end
   std::filesystem::path folder = ".";  // working folder of the child
-  // A time for faketime, e.g. "2001-03-03 14:05:09": the child
-  // then runs under /usr/bin/faketime -f with that frozen time.
+  // A time for faketime, e.g. "2001-03-03 14:05:09": the child then
+  // runs with its clock frozen at that time (libfaketime preloaded).
   std::optional<std::string> faketime{};
   std::vector<std::pair<std::string, std::string>> env{};  // added or replaced
   // A limit on the size of files the child writes (RLIMIT_FSIZE, bytes);
@@ -43,6 +43,14 @@ ProcessResult run_process(const std::filesystem::path& binary,
 // binary must not refuse the preloaded library (ASAN_OPTIONS keeps what the
 // caller's environment already had).
 std::vector<std::pair<std::string, std::string>> faketime_env();
+
+// The environment of a child whose clock is frozen at `time` (as
+// "2001-03-03 14:05:09"): libfaketime preloaded directly. The faketime
+// command is not used: it keeps a semaphore named after its process id,
+// and one left behind by a killed run makes a later run with the same id
+// refuse to start.
+std::vector<std::pair<std::string, std::string>> frozen_clock_env(
+    const std::string& time);
 
 // Our environment with `changes` added or replacing, as "NAME=value" texts.
 std::vector<std::string> child_environment(

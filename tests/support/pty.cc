@@ -46,8 +46,9 @@ PtySession::PtySession(const std::filesystem::path& binary,
   std::vector<std::string> argv_texts;
   std::vector<std::pair<std::string, std::string>> changes = options.env;
   if (options.faketime) {
-    argv_texts = {"/usr/bin/faketime", "-f", *options.faketime};
-    for (auto& entry : faketime_env()) changes.push_back(entry);
+    for (auto& entry : frozen_clock_env(*options.faketime)) {
+      changes.push_back(entry);
+    }
   }
   argv_texts.push_back(binary.string());
   for (const std::string& arg : options.args) argv_texts.push_back(arg);
