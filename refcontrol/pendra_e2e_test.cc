@@ -54,17 +54,17 @@ TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
   qc::test::PtyOptions options;
   options.folder = lab.path();
   options.faketime = qc::test::kTestFaketime;
-  qc::test::PtySession session(QC_PENDRA_BINARY, options);
-  ASSERT_TRUE(session.wait_for("moins                   ?  "));
-  session.send("0.812\n");
-  ASSERT_TRUE(session.wait_for("Press Enter to Continue.\r\n"));
+  qc::test::PtyRun terminal(QC_PENDRA_BINARY, options);
+  ASSERT_TRUE(terminal.wait_for("moins                   ?  "));
+  terminal.send("0.812\n");
+  ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));
   // Filed before the pause, which waits for its line.
-  EXPECT_FALSE(session.wait_more(std::chrono::milliseconds(200)));
+  EXPECT_FALSE(terminal.wait_more(std::chrono::milliseconds(200)));
   EXPECT_EQ(lab.read(kRefMat), history_of(std::vector<double>(12, 0.8)) +
                                    ref_line(0.812, "20010303", 0.8, 0.02));
-  session.send("\n");
-  EXPECT_EQ(session.wait_exit(), 0);
-  EXPECT_EQ(session.output(),
+  terminal.send("\n");
+  EXPECT_EQ(terminal.wait_exit(), 0);
+  EXPECT_EQ(terminal.output(),
             test::whole_run_screen(true) + "\r\n\r\nPress Enter to Continue.\r\n");
 }
 

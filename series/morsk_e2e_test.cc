@@ -66,20 +66,20 @@ TEST(MorskProcess, OnATerminalThePauseWaitsForEnter) {
   options.faketime = qc::test::kTestFaketime;
 
   {
-    qc::test::PtySession session(QC_MORSK_BINARY, options);
-    ASSERT_TRUE(session.wait_for("Press Enter to Continue.\r\n"));
+    qc::test::PtyRun terminal(QC_MORSK_BINARY, options);
+    ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));
     // The report is complete and closed before the pause.
     EXPECT_EQ(lab.folder.read(kReportName), testdata("small_series.doc"));
     // Without Enter the program is still there when the wait runs out.
-    EXPECT_EQ(session.wait_exit(500ms), -1);
+    EXPECT_EQ(terminal.wait_exit(500ms), -1);
   }
   {
-    qc::test::PtySession session(QC_MORSK_BINARY, options);
-    ASSERT_TRUE(session.wait_for("Press Enter to Continue.\r\n"));
-    session.send("\n");
-    EXPECT_EQ(session.wait_exit(), 0);
+    qc::test::PtyRun terminal(QC_MORSK_BINARY, options);
+    ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));
+    terminal.send("\n");
+    EXPECT_EQ(terminal.wait_exit(), 0);
     // On a console the open line is ended before the prompt.
-    EXPECT_EQ(session.output(), kClosingText + kPause);
+    EXPECT_EQ(terminal.output(), kClosingText + kPause);
   }
 }
 

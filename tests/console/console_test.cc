@@ -10,7 +10,7 @@ namespace qc {
 namespace {
 
 using namespace std::chrono_literals;
-using test::PtySession;
+using test::PtyRun;
 using test::TempLab;
 
 constexpr const char* kProbe = QC_CONSOLE_PROBE;
@@ -20,7 +20,7 @@ constexpr const char* kEndOfInput =
 
 TEST(ConsoleDialogue, PromptWaitsOnItsLineAndThePauseWaitsForEnter) {
   TempLab lab;
-  PtySession probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
+  PtyRun probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
   ASSERT_TRUE(probe.wait_for("Value :"));
   // The first record opens with CR; the prompt's line end is held back.
   EXPECT_FALSE(probe.wait_more(200ms));
@@ -40,7 +40,7 @@ TEST(ConsoleDialogue, PromptWaitsOnItsLineAndThePauseWaitsForEnter) {
 
 TEST(ConsoleDialogue, EndOfInputAtThePromptIsFatalWithoutPause) {
   TempLab lab;
-  PtySession probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
+  PtyRun probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
   ASSERT_TRUE(probe.wait_for("Value :"));
   probe.send_end_of_input();
   EXPECT_EQ(probe.wait_exit(), 12);
@@ -62,7 +62,7 @@ TEST(ConsoleDialogue, EndOfInputAtThePromptIsFatalWithoutPause) {
 
 TEST(ConsoleDialogue, EndOfInputAtThePauseIsFatal) {
   TempLab lab;
-  PtySession probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
+  PtyRun probe(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
   ASSERT_TRUE(probe.wait_for("Value :"));
   probe.send("1\n");
   ASSERT_TRUE(probe.wait_for(kPause));

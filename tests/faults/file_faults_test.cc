@@ -169,17 +169,17 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
     const Files before = regular_files(lab);
     test::PtyOptions options;
     options.folder = lab.path();
-    test::PtySession session(QC_PENDRA_BINARY, options);
-    ASSERT_TRUE(session.wait_for("?  "));
+    test::PtyRun terminal(QC_PENDRA_BINARY, options);
+    ASSERT_TRUE(terminal.wait_for("?  "));
     fs::rename(lab.file(kRefMat), lab.file("history.kept"));
     test::ProcessOptions unused;
     apply(c.fault, lab, kRefMat, unused);
-    session.send("0.81\n");
-    EXPECT_EQ(session.wait_exit(), 12);
-    EXPECT_NE(session.output().find("\r\n" + c.diagnostic + "\r\n"),
+    terminal.send("0.81\n");
+    EXPECT_EQ(terminal.wait_exit(), 12);
+    EXPECT_NE(terminal.output().find("\r\n" + c.diagnostic + "\r\n"),
               std::string::npos)
-        << session.output();
-    EXPECT_EQ(session.output().find("Press Enter"), std::string::npos);
+        << terminal.output();
+    EXPECT_EQ(terminal.output().find("Press Enter"), std::string::npos);
     Files after = regular_files(lab);
     after[kRefMat] = lab.read("history.kept");
     after.erase("history.kept");

@@ -41,7 +41,7 @@ termios console_settings() {
 
 }  // namespace
 
-PtySession::PtySession(const std::filesystem::path& binary,
+PtyRun::PtyRun(const std::filesystem::path& binary,
                        const PtyOptions& options) {
   std::vector<std::string> argv_texts;
   std::vector<std::pair<std::string, std::string>> changes = options.env;
@@ -72,7 +72,7 @@ PtySession::PtySession(const std::filesystem::path& binary,
   }
 }
 
-PtySession::~PtySession() {
+PtyRun::~PtyRun() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     int status = 0;
@@ -82,7 +82,7 @@ PtySession::~PtySession() {
   if (master_ >= 0) ::close(master_);
 }
 
-void PtySession::send(std::string_view keys) {
+void PtyRun::send(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t n = ::write(master_, keys.data(), keys.size());
     if (n < 0) {
@@ -93,9 +93,9 @@ void PtySession::send(std::string_view keys) {
   }
 }
 
-void PtySession::send_end_of_input() { send("\x04"); }
+void PtyRun::send_end_of_input() { send("\x04"); }
 
-bool PtySession::pump(std::chrono::milliseconds timeout) {
+bool PtyRun::pump(std::chrono::milliseconds timeout) {
   if (closed_) return false;
   pollfd fd{master_, POLLIN, 0};
   const int ready = ::poll(&fd, 1, static_cast<int>(timeout.count()));
@@ -116,7 +116,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
   return false;
 }
 
-bool PtySession::wait_for(std::string_view text,
+bool PtyRun::wait_for(std::string_view text,
                           std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (output_.find(text) == std::string::npos) {
@@ -129,7 +129,7 @@ bool PtySession::wait_for(std::string_view text,
   return true;
 }
 
-bool PtySession::wait_more(std::chrono::milliseconds quiet) {
+bool PtyRun::wait_more(std::chrono::milliseconds quiet) {
   const std::size_t before = output_.size();
   const auto deadline = std::chrono::steady_clock::now() + quiet;
   while (output_.size() == before) {
@@ -140,7 +140,7 @@ bool PtySession::wait_more(std::chrono::milliseconds quiet) {
   return output_.size() > before;
 }
 
-int PtySession::wait_exit(std::chrono::milliseconds timeout) {
+int PtyRun::wait_exit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   int status = 0;
   for (;;) {

@@ -27,14 +27,14 @@ struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> env{};
 };
 
-class PtySession {
+class PtyRun {
  public:
-  PtySession(const std::filesystem::path& binary,
+  PtyRun(const std::filesystem::path& binary,
              const PtyOptions& options = {});
   // Kills the program if it is still running.
-  ~PtySession();
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
 
   // Types `keys` (send "\n" for Enter).
   void send(std::string_view keys);
