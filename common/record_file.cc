@@ -12,6 +12,8 @@
 namespace qc {
 namespace {
 
+// The size of a read ahead, and of the held-back bytes that go out at once:
+// few system calls, little memory.
 constexpr std::size_t kChunk = 64 * 1024;
 
 bool refused(int error) {
@@ -60,7 +62,13 @@ RecordFile::RecordFile(const std::filesystem::path& path,
 }
 
 RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (const FileError&) {
+    // Nowhere to report it; the file keeps its records that went out whole.
+  }
+  ::close(fd_);
 }
 
 bool RecordFile::fill() {
@@ -84,6 +92,7 @@ bool RecordFile::fill() {
 }
 
 std::optional<std::string> RecordFile::read_record() {
+  flush();
   if (end_of_file_) return std::nullopt;
   std::string record;
   bool any = false;
@@ -107,71 +116,124 @@ std::optional<std::string> RecordFile::read_record() {
   return record;
 }
 
-void RecordFile::write_bytes(std::string_view bytes) {
+void RecordFile::queue(std::initializer_list<std::string_view> parts,
+                       std::optional<std::source_location> origin) {
+  // What was read ahead may no longer be what the file holds.
   buffer_.clear();
-  const off_t record_start = position_;
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), position_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      write_failed_ = true;
-      // The cut at close then removes the part of the record that went out,
-      // so the file never keeps half a record. A file opened for reading
-      // only took nothing, and cannot be cut.
-      if (!read_only_) logical_end_ = record_start;
-      throw FileError{"write", error};
-    }
-    position_ += n;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  if (pending_.capacity() < kChunk) pending_.reserve(kChunk);
+  for (std::string_view part : parts) {
+    pending_.append(part);
+    position_ += static_cast<off_t>(part.size());
   }
   logical_end_ = position_;
+  pending_records_.push_back({pending_.size(), origin});
+  if (pending_.size() >= kChunk) flush();
 }
 
-void RecordFile::write_record(std::string_view record) {
-  std::string bytes;
+void RecordFile::flush() {
+  const off_t start = position_ - static_cast<off_t>(pending_.size());
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::pwrite(fd_, pending_.data() + done,
+                               pending_.size() - done,
+                               start + static_cast<off_t>(done));
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    const int error = errno;
+    // The first record that did not go out whole is the one that failed.
+    // The file ends with the record before it: the cut at close removes
+    // whatever part of it did go out, so the file never keeps half a record.
+    auto failed = pending_records_.begin();
+    while (failed->end <= done) ++failed;
+    const std::size_t whole =
+        failed == pending_records_.begin() ? 0 : (failed - 1)->end;
+    const FileError failure{"write", error, failed->origin};
+    write_failed_ = true;
+    position_ = start + static_cast<off_t>(whole);
+    // A file opened for reading only took nothing, and cannot be cut.
+    if (read_only_) {
+      logical_end_.reset();
+    } else {
+      logical_end_ = position_;
+    }
+    pending_.clear();
+    pending_records_.clear();
+    throw failure;
+  }
+  pending_.clear();
+  pending_records_.clear();
+}
+
+void RecordFile::write_record(std::string_view record,
+                              std::source_location origin) {
+  std::string_view line_start;
+  std::string_view text;
+  std::string_view line_end;
   if (style_ == RecordStyle::plain) {
-    bytes.reserve(record.size() + 2);
-    bytes.append(record);
-    bytes += "\r\n";
+    text = record;
+    line_end = "\r\n";
   } else if (record.empty()) {
     // A line with no columns at all: an empty line.
-    if (lines_written_) bytes = "\r\n";
+    if (lines_written_) line_start = "\r\n";
   } else {
     // Column 1 is not written; it says what comes before the text.
     const char control = record[0];
     if (lines_written_) {
       switch (control) {
-        case '1': bytes = "\r\n\f"; break;
-        case '0': bytes = "\r\n\r\n"; break;
-        case '+': bytes = "\r"; break;
-        default: bytes = "\r\n"; break;
+        case '1': line_start = "\r\n\f"; break;
+        case '0': line_start = "\r\n\r\n"; break;
+        case '+': line_start = "\r"; break;
+        default: line_start = "\r\n"; break;
       }
     } else {
       switch (control) {
-        case '1': bytes = "\f"; break;
-        case '0': bytes = "\r\n"; break;
+        case '1': line_start = "\f"; break;
+        case '0': line_start = "\r\n"; break;
         default: break;
       }
     }
-    bytes.append(record.substr(1));
+    text = record.substr(1);
   }
   lines_written_ = true;
-  if (bytes.empty()) {
+  if (line_start.empty() && text.empty() && line_end.empty()) {
     if (!logical_end_) logical_end_ = position_;
     return;
   }
-  write_bytes(bytes);
+  queue({line_start, text, line_end}, origin);
 }
 
 void RecordFile::finish() {
-  // After a failed write the file ends with its last whole line: the line
-  // end owed to it would only fail again, and land after the cut.
-  if (style_ == RecordStyle::carriage_control && lines_written_ &&
-      !write_failed_) {
-    lines_written_ = false;
-    write_bytes("\r\n");
+  std::optional<FileError> failure;
+  if (write_failed_) {
+    // After a failed write the file ends with its last whole record:
+    // nothing more goes out, not even the line end owed to the last line,
+    // which would only fail again.
+    pending_.clear();
+    pending_records_.clear();
+  } else {
+    try {
+      if (style_ == RecordStyle::carriage_control && lines_written_) {
+        queue({"\r\n"}, std::nullopt);
+      }
+      flush();
+    } catch (const FileError& e) {
+      failure = e;
+    }
   }
+  lines_written_ = false;
+  // Also after a failure: the cut is what removes a partly written record.
+  try {
+    cut();
+  } catch (const FileError& e) {
+    if (!failure) failure = e;
+  }
+  if (failure) throw *failure;
+}
+
+void RecordFile::cut() {
   if (!logical_end_) return;
   struct stat info;
   if (::fstat(fd_, &info) != 0) throw FileError{"fstat", errno};
@@ -183,12 +245,16 @@ void RecordFile::finish() {
 }
 
 void RecordFile::end_last_line() {
+  flush();
   if (position_ == 0) return;
   char last = '\n';
   while (::pread(fd_, &last, 1, position_ - 1) < 0) {
     if (errno != EINTR) throw FileError{"read", errno};
   }
-  if (last != '\n') write_bytes("\r\n");
+  if (last != '\n') {
+    queue({"\r\n"}, std::nullopt);
+    flush();
+  }
 }
 
 void RecordFile::rewind() {

@@ -8,16 +8,26 @@
 // is closed, so a file rewritten from its start keeps exactly the records
 // written this time.
 //
+// Written records are held back and sent to the file together: when they
+// pass a chunk's size, before any read, rewind or look at the file's last
+// byte, on flush() and when the file is closed. A record that then fails is
+// reported by that operation, with the place of the write that gave the
+// record; the file keeps the records before it that went out whole.
+//
 // Every failure of the operating system is thrown as a FileError; the
 // runtime turns it into the diagnostic of the file's unit.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/layout.h"
 #include "common/runtime.h"
@@ -27,6 +37,8 @@ namespace qc {
 struct FileError {
   const char* system_call;  // "open", "read", "write", "lseek", ...
   int error;                // errno
+  // For a held-back record that could not be written: where it was written.
+  std::optional<std::source_location> origin = std::nullopt;
 };
 
 class RecordFile : public RecordSource {
@@ -35,8 +47,9 @@ class RecordFile : public RecordSource {
   // folder is refused (EISDIR).
   RecordFile(const std::filesystem::path& path, FilePosition position,
              RecordStyle style);
-  // Closes without reporting: only for a file that could not be closed
-  // properly, or a run torn down without an end.
+  // Closes without reporting (held-back records are still sent): only for a
+  // file that could not be closed properly, or a run torn down without an
+  // end.
   ~RecordFile() override;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -48,8 +61,14 @@ class RecordFile : public RecordSource {
   std::optional<std::string> read_record();
   std::optional<std::string> next_record() override { return read_record(); }
 
-  // Writes one record at the position.
-  void write_record(std::string_view record);
+  // Writes one record at the position; `origin` is the write operation that
+  // gave it, named when the record fails after it was held back.
+  void write_record(
+      std::string_view record,
+      std::source_location origin = std::source_location::current());
+
+  // Sends the records held back to the file.
+  void flush();
 
   // Back to the first record. A file written since it was opened or last
   // rewound is first cut at its logical end, so no record of its earlier
@@ -61,26 +80,42 @@ class RecordFile : public RecordSource {
   // end), writes CR LF, so that the next record is a line of its own.
   void end_last_line();
 
-  // Finishes the file (cut at the logical end when written) and closes it.
+  // Finishes the file (held-back records sent, cut at the logical end when
+  // written) and closes it. After a failed write nothing more is written:
+  // the file is only cut at the end of its last whole record.
   void close();
 
  private:
-  void write_bytes(std::string_view bytes);
+  // A record held back: where its bytes end in pending_, and its origin
+  // (none for the line end that closing adds).
+  struct PendingRecord {
+    std::size_t end;
+    std::optional<std::source_location> origin;
+  };
+
+  // Holds back the bytes of one record, given in parts.
+  void queue(std::initializer_list<std::string_view> parts,
+             std::optional<std::source_location> origin);
   void finish();
+  // Cuts a written file at its logical end.
+  void cut();
   // Makes the byte at position_ available in the buffer; false at the end.
   bool fill();
 
   int fd_ = -1;
   bool read_only_ = false;
   RecordStyle style_;
-  off_t position_ = 0;
-  std::optional<off_t> logical_end_;
+  off_t position_ = 0;  // held-back bytes included
+  std::optional<off_t> logical_end_;  // set once written
   bool end_of_file_ = false;
   bool data_ended_ = false;  // a 0x1A has been met
   bool lines_written_ = false;  // carriage-control lines since opening
   bool write_failed_ = false;
-  std::string buffer_;
+  std::string buffer_;  // bytes read ahead
   off_t buffer_start_ = 0;
+  // Bytes written but held back; they belong at position_ - pending_.size().
+  std::string pending_;
+  std::vector<PendingRecord> pending_records_;
 };
 
 }  // namespace qc

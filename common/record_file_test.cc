@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/test_file_size.h"
 #include "tests/support/lab.h"
 
 namespace qc {
@@ -111,8 +115,9 @@ TEST(RecordFileWrite, RewriteWithFewerRecordsIsCutAtClose) {
   RecordFile file(lab.file("Cibles.txt"), FilePosition::start,
                   RecordStyle::plain);
   file.write_record("new");
+  file.flush();
   EXPECT_EQ(lab.read("Cibles.txt"), "new\r\n\r\nold 2\r\nold 3\r\n")
-      << "records go straight to the file";
+      << "the record goes over the old bytes; the cut waits for the close";
   file.close();
   EXPECT_EQ(lab.read("Cibles.txt"), "new\r\n");
 }
@@ -153,12 +158,130 @@ TEST(RecordFileWrite, RewindAfterWritingDropsTheOlderRecordsBeyond) {
   EXPECT_EQ(lab.read("T.txt"), "new\r\n");
 }
 
-TEST(RecordFileWrite, FailedWriteIsReportedAndLeavesNoHalfRecord) {
+// An operation on an open file, named for the trace.
+struct FileOperation {
+  const char* name;
+  std::function<void(RecordFile&)> operation;
+};
+
+// The operations that send the records held back, and leave the file open.
+std::vector<FileOperation> sending_operations() {
+  return {
+      {"flush", [](RecordFile& f) { f.flush(); }},
+      {"read", [](RecordFile& f) { f.read_record(); }},
+      {"rewind", [](RecordFile& f) { f.rewind(); }},
+      {"end of the last line", [](RecordFile& f) { f.end_last_line(); }},
+  };
+}
+
+TEST(RecordFileWrite, HeldBackRecordsGoOutBeforeTheFileIsReadOrLookedAt) {
+  for (const FileOperation& c : sending_operations()) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    lab.write("T.txt", "old 1\r\nold 2\r\n");
+    RecordFile file(lab.file("T.txt"), FilePosition::start,
+                    RecordStyle::plain);
+    file.write_record("new");
+    c.operation(file);
+    EXPECT_EQ(lab.read("T.txt").substr(0, 5), "new\r\n");
+    file.close();
+  }
+}
+
+TEST(RecordFileWrite, AtMostAChunkIsHeldBack) {
   TempLab lab;
-  std::filesystem::create_symlink("/dev/full", lab.file("Full.txt"));
-  RecordFile file(lab.file("Full.txt"), FilePosition::start,
+  RecordFile file(lab.file("Long.txt"), FilePosition::start,
                   RecordStyle::plain);
-  expect_file_error([&] { file.write_record("lost"); }, "write", ENOSPC);
+  const std::string record(98, 'x');
+  for (int i = 0; i < 1000; ++i) file.write_record(record);
+  EXPECT_GE(lab.read("Long.txt").size(), 1000u * 100u - 64u * 1024u);
+  file.close();
+  EXPECT_EQ(lab.read("Long.txt").size(), 1000u * 100u);
+}
+
+// On a full disk the failure is reported by the operation that sends the
+// records, with the place of the write that gave the first of them. It is
+// reported once: closing the file then writes nothing more.
+TEST(RecordFileWrite, FailedWriteIsReportedAndLeavesNoHalfRecord) {
+  std::vector<FileOperation> cases = sending_operations();
+  cases.push_back({"close", [](RecordFile& f) { f.close(); }});
+  cases.push_back({"a record larger than a chunk", [](RecordFile& f) {
+                     f.write_record(std::string(70000, 'x'));
+                   }});
+  for (const FileOperation& c : cases) {
+    for (RecordStyle style : {RecordStyle::plain, RecordStyle::carriage_control}) {
+      SCOPED_TRACE(c.name);
+      TempLab lab;
+      std::filesystem::create_symlink("/dev/full", lab.file("Full.txt"));
+      RecordFile file(lab.file("Full.txt"), FilePosition::start, style);
+      const std::source_location where = std::source_location::current();
+      file.write_record(" lost", where);
+      try {
+        c.operation(file);
+        ADD_FAILURE() << "the failure of write went unnoticed";
+      } catch (const FileError& e) {
+        EXPECT_STREQ(e.system_call, "write");
+        EXPECT_EQ(e.error, ENOSPC);
+        ASSERT_TRUE(e.origin.has_value());
+        EXPECT_EQ(e.origin->line(), where.line());
+      }
+      if (std::string_view(c.name) != "close") {
+        EXPECT_NO_THROW(file.close()) << "reported twice";
+      }
+    }
+  }
+}
+
+// The disk fills during a write: the file keeps the records that went out
+// whole, nothing of the one cut off, and every byte it held before the run
+// up to where this run began to write.
+TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
+  const struct {
+    const char* name;
+    const char* before;
+    FilePosition position;
+    RecordStyle style;
+    std::vector<std::string> records;
+    rlim_t limit;
+    std::string after;
+    bool closing_line_end_failed;
+  } cases[] = {
+      {"rewrite, third record", "old 1\r\nold 2\r\nold 3\r\nold 4\r\n",
+       FilePosition::start, RecordStyle::plain,
+       {"rec-1", "rec-2", "rec-3", "rec-4"}, 17, "rec-1\r\nrec-2\r\n", false},
+      {"rewrite, first record", "old\r\n", FilePosition::start,
+       RecordStyle::plain, {"rec-1", "rec-2"}, 3, "", false},
+      {"append, second record", "a\r\nb", FilePosition::append,
+       RecordStyle::plain, {"rec-1", "rec-2"}, 4 + 7 + 3, "a\r\nbrec-1\r\n",
+       false},
+      {"append, first record", "a\r\nb\r\n", FilePosition::append,
+       RecordStyle::plain, {"rec-1"}, 8, "a\r\nb\r\n", false},
+      {"report, third line", "", FilePosition::start,
+       RecordStyle::carriage_control, {" aaa", "1bbb", " ccc"}, 11,
+       "aaa\r\n\fbbb", false},
+      {"report, closing line end", "", FilePosition::start,
+       RecordStyle::carriage_control, {" a", " b"}, 5, "a\r\nb", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    lab.write("F.txt", c.before);
+    {
+      RecordFile file(lab.file("F.txt"), c.position, c.style);
+      const FileSizeLimit limit(c.limit);
+      for (const std::string& record : c.records) file.write_record(record);
+      try {
+        file.close();
+        ADD_FAILURE() << "the failure of write went unnoticed";
+      } catch (const FileError& e) {
+        EXPECT_STREQ(e.system_call, "write");
+        EXPECT_EQ(e.error, EFBIG);
+        EXPECT_EQ(e.origin.has_value(), !c.closing_line_end_failed)
+            << "the closing line end is the close's own write";
+      }
+    }
+    EXPECT_EQ(lab.read("F.txt"), c.after);
+  }
 }
 
 TEST(RecordFileRead, FailedReadIsReported) {

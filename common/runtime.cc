@@ -69,6 +69,13 @@ bool is_console_unit(int unit) {
   return unit == kKeyboardUnit || unit == kScreenUnit || unit == kErrorUnit;
 }
 
+// Where a file failure is to be located: a held-back record names the write
+// that gave it, anything else the operation that failed.
+std::source_location located(const FileError& e,
+                             const std::source_location& loc) {
+  return e.origin.value_or(loc);
+}
+
 }  // namespace
 
 struct Runtime::Impl {
@@ -121,6 +128,19 @@ struct Runtime::Impl {
     }
   }
 
+  // Sends the records held back by the open files, in increasing unit
+  // order, up to the first file that fails.
+  std::optional<std::pair<int, FileError>> flush_files() {
+    for (auto& [unit, file] : files) {
+      try {
+        file->flush();
+      } catch (const FileError& e) {
+        return std::make_pair(unit, e);
+      }
+    }
+    return std::nullopt;
+  }
+
   // Closes every open file in increasing unit order. A file whose closing
   // fails is gone from the table before the failure is reported, so the end
   // of a run never meets it twice.
@@ -134,6 +154,17 @@ struct Runtime::Impl {
       }
     }
     return std::nullopt;
+  }
+
+  // Before the console shows more or waits for the operator, the records
+  // held back go to their files: a write that fails there ends the run
+  // before the run seems to go on past it.
+  void flush_before_console(Runtime& runtime,
+                            const std::source_location& loc) {
+    if (auto failed = flush_files()) {
+      runtime.fail_io(failed->first, failed->second.system_call,
+                      failed->second.error, located(failed->second, loc));
+    }
   }
 
   void send_records(Runtime& runtime, int unit,
@@ -175,7 +206,7 @@ void Runtime::open_file(int unit, std::string_view name, FilePosition position,
         style);
   } catch (const FileError& e) {
     impl_->files.erase(unit);
-    fail_io(unit, e.system_call, e.error, loc);
+    fail_io(unit, e.system_call, e.error, located(e, loc));
   }
 }
 
@@ -187,7 +218,7 @@ void Runtime::close_file(int unit, Location loc) {
   try {
     file->close();
   } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, loc);
+    fail_io(unit, e.system_call, e.error, located(e, loc));
   }
 }
 
@@ -195,7 +226,7 @@ void Runtime::end_last_line(int unit, Location loc) {
   try {
     impl_->file(unit).end_last_line();
   } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, loc);
+    fail_io(unit, e.system_call, e.error, located(e, loc));
   }
 }
 
@@ -203,7 +234,7 @@ void Runtime::rewind_file(int unit, Location loc) {
   try {
     impl_->file(unit).rewind();
   } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, loc);
+    fail_io(unit, e.system_call, e.error, located(e, loc));
   }
 }
 
@@ -226,6 +257,7 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
                                  std::span<const std::string> records,
                                  const std::source_location& loc) {
   Impl& impl = *this;
+  if (is_console_unit(unit)) impl.flush_before_console(runtime, loc);
   try {
     if (unit == kScreenUnit) {
       if (impl.screen.write_operation(records) != 0) {
@@ -237,10 +269,12 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
       throw std::logic_error("the keyboard cannot be written");
     } else {
       RecordFile& file = impl.file(unit);
-      for (const std::string& record : records) file.write_record(record);
+      for (const std::string& record : records) {
+        file.write_record(record, loc);
+      }
     }
   } catch (const FileError& e) {
-    runtime.fail_io(unit, e.system_call, e.error, loc);
+    runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
   } catch (const ConsoleError& e) {
     runtime.fail_io(e.unit, e.operation, 0, loc);
   }
@@ -263,11 +297,12 @@ template <typename Read>
 ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
                                        const std::source_location& loc,
                                        Read read) {
+  if (unit == kKeyboardUnit) flush_before_console(runtime, loc);
   try {
     RecordingSource recording(source(unit), last_records[unit]);
     return read(recording);
   } catch (const FileError& e) {
-    runtime.fail_io(unit, e.system_call, e.error, loc);
+    runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
   } catch (const ConsoleError& e) {
     runtime.fail_io(e.unit, e.operation, 0, loc);
   }
@@ -330,8 +365,9 @@ void Runtime::Impl::end_run(const Diagnostic& diagnostic,
   show(diagnostic.lines);
   int level = diagnostic.level;
   while (auto failed = impl.close_next()) {
-    Diagnostic more = io_diagnostic(failed->first, failed->second.system_call,
-                                    failed->second.error, loc);
+    Diagnostic more =
+        io_diagnostic(failed->first, failed->second.system_call,
+                      failed->second.error, located(failed->second, loc));
     show(more.lines);
     level = std::max(level, more.level);
   }
@@ -355,6 +391,7 @@ void Runtime::fail_io(int unit, std::string_view system_call, int error,
 
 void Runtime::end_of_run_pause(Location loc) {
   static const std::string kPause[] = {"", "Press Enter to Continue."};
+  impl_->flush_before_console(*this, loc);
   try {
     impl_->write_error_records(kPause);
   } catch (const ConsoleError& e) {
@@ -379,10 +416,11 @@ void Runtime::end_of_run_pause(Location loc) {
 
 void Runtime::stop_run() {
   const Location here = Location::current();
+  impl_->flush_before_console(*this, here);
   if (impl_->screen.send_pending() != 0) fail_io(kScreenUnit, "write", 0, here);
   if (auto failed = impl_->close_next()) {
     fail_io(failed->first, failed->second.system_call, failed->second.error,
-            here);
+            located(failed->second, here));
   }
   throw RunEnded{0};
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_file_size.h"
 #include "tests/support/lab.h"
 
 namespace qc {
@@ -458,6 +459,122 @@ TEST(Files, FailedWriteEndsTheRunAndCutsThePartialRecord) {
   EXPECT_EQ(first_error_line(run.console),
             "An I/O error was detected (system call=write, errno=28, "
             "unit=10).");
+}
+
+// The diagnostic of a failed write, located at the line of `where`.
+std::string write_diagnostic(int error, int unit, int line) {
+  return "An I/O error was detected (system call=write, errno=" +
+         std::to_string(error) + ", unit=" + std::to_string(unit) +
+         ").\r\n Error occurs at or near line " + std::to_string(line) +
+         " of TestBody\r\n";
+}
+
+// Records held back in a file fail when they go out: still exactly one
+// diagnostic, located at the write of the first record that failed (or at
+// the close that writes the report's last line end), and the file ends with
+// its last whole line.
+TEST(Files, FailedWriteOfAReportGivesOneDiagnostic) {
+  enum class Fault { disk_full, second_line, closing_line_end };
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string report;
+  } cases[] = {
+      {"full disk", Fault::disk_full, ""},
+      {"disk full in the second line", Fault::second_line, "line 1"},
+      {"disk full at the last line end", Fault::closing_line_end,
+       "line 1\r\nline 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabRun run;
+    if (c.fault == Fault::disk_full) {
+      std::filesystem::create_symlink("/dev/full", run.lab.file("QC.doc"));
+    }
+    const rlim_t room = c.fault == Fault::second_line ? 10 : 15;
+    std::source_location first, second, close;
+    int status = 0;
+    {
+      const FileSizeLimit limit(c.fault == Fault::disk_full ? RLIM_INFINITY
+                                                            : room);
+      status = run([&](Runtime& rt) {
+        rt.open_file(8, "QC.doc", FilePosition::start,
+                     RecordStyle::carriage_control);
+        first = std::source_location::current();
+        rt.free_form_write(8, "line 1");
+        second = std::source_location::current();
+        rt.free_form_write(8, "line 2");
+        close = std::source_location::current();
+        rt.close_file(8);
+      });
+    }
+    EXPECT_EQ(status, 12);
+    const std::source_location& failed =
+        c.fault == Fault::disk_full     ? first
+        : c.fault == Fault::second_line ? second
+                                        : close;
+    EXPECT_EQ(run.console.error(),
+              write_diagnostic(c.fault == Fault::disk_full ? ENOSPC : EFBIG, 8,
+                               static_cast<int>(failed.line()) + 1));
+    if (c.fault != Fault::disk_full) {
+      EXPECT_EQ(run.lab.read("QC.doc"), c.report);
+    }
+  }
+}
+
+// Nothing more reaches the console after a write that failed, even while
+// its record was held back: the failure ends the run first.
+TEST(Files, HeldBackWriteFailsBeforeTheConsoleGoesOn) {
+  const struct {
+    const char* name;
+    std::function<void(Runtime&)> next;
+  } cases[] = {
+      {"screen", [](Runtime& rt) { rt.free_form_write(kScreenUnit, "Verdict"); }},
+      {"error stream",
+       [](Runtime& rt) { rt.write_fields(kErrorUnit, Layout("('Note')")); }},
+      {"keyboard",
+       [](Runtime& rt) {
+         double value = 0;
+         rt.free_form_read(kKeyboardUnit, {&value});
+       }},
+      {"pause", [](Runtime& rt) { rt.end_of_run_pause(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabRun run("1\n", true, true, true);
+    std::filesystem::create_symlink("/dev/full", run.lab.file("Cibles.txt"));
+    std::source_location where;
+    const int status = run([&](Runtime& rt) {
+      rt.open_file(10, "Cibles.txt");
+      where = std::source_location::current();
+      rt.free_form_write(10, "  0.80000");
+      c.next(rt);
+    });
+    EXPECT_EQ(status, 12);
+    EXPECT_EQ(run.console.screen(), "");
+    EXPECT_EQ(run.console.error(),
+              write_diagnostic(ENOSPC, 10, static_cast<int>(where.line()) + 1));
+    EXPECT_EQ(run.console.unread(), "1\n");
+  }
+}
+
+// The same at the end of the run: the held-back record fails first, so the
+// run ends as a failed one, without the normal end's line end on a
+// redirected screen.
+TEST(Files, HeldBackWriteFailsBeforeTheNormalEnd) {
+  LabRun run;
+  std::filesystem::create_symlink("/dev/full", run.lab.file("Cibles.txt"));
+  std::source_location where;
+  const int status = run([&](Runtime& rt) {
+    rt.free_form_write(kScreenUnit, "Target written");
+    rt.open_file(10, "Cibles.txt");
+    where = std::source_location::current();
+    rt.free_form_write(10, "  0.80000");
+  });
+  EXPECT_EQ(status, 12);
+  EXPECT_EQ(run.console.screen(), "Target written");
+  EXPECT_EQ(run.console.error(),
+            write_diagnostic(ENOSPC, 10, static_cast<int>(where.line()) + 1));
 }
 
 TEST(Files, FailedReadEndsTheRunInEveryForm) {
