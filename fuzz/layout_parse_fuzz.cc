@@ -229,16 +229,21 @@ void compose_and_read(const qc::Layout& layout, std::size_t count,
   }
   std::vector<std::size_t> lengths;
   for (const std::string& text : items.texts) lengths.push_back(text.size());
-  qc::TestLines source(records);
-  try {
-    const qc::ReadResult result = qc::read_fields(source, layout, in);
-    FUZZ_CHECK(result.status == qc::kReadOk ||
-               result.status == qc::kEndOfFile ||
-               result.status == qc::kInvalidCharacter ||
-               result.status == qc::kIntegerOutOfRange ||
-               result.status == qc::kRealOutOfRange);
-  } catch (const std::invalid_argument&) {
-    FUZZ_CHECK(has_literal(layout.program().nodes));
+  // Also from the records but the last, as a file cut short gives them.
+  for (const std::size_t kept : {records.size(), records.size() - 1}) {
+    qc::TestLines source(
+        std::vector<std::string>(records.begin(), records.begin() + kept));
+    try {
+      const qc::ReadResult result = qc::read_fields(source, layout, in);
+      FUZZ_CHECK(result.status == qc::kReadOk ||
+                 result.status == qc::kEndOfFile ||
+                 result.status == qc::kInvalidCharacter ||
+                 result.status == qc::kIntegerOutOfRange ||
+                 result.status == qc::kRealOutOfRange);
+      if (kept == 0) FUZZ_CHECK(result.status == qc::kEndOfFile);
+    } catch (const std::invalid_argument&) {
+      FUZZ_CHECK(has_literal(layout.program().nodes));
+    }
   }
   for (std::size_t i = 0; i < count; ++i) {
     FUZZ_CHECK(items.texts[i].size() == lengths[i]);
