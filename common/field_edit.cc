@@ -1,10 +1,13 @@
 #include "common/field_edit.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace qc {
 namespace {
@@ -13,6 +16,12 @@ namespace {
 // decimals: the exact binary value when enough digits are asked for, else
 // correctly rounded (std::to_chars is exact, and much quicker than printf).
 std::string fixed_digits(double magnitude, int precision) {
+  // Most values fit a small buffer; the largest take 309 integer digits.
+  std::array<char, 128> small;
+  const auto quick =
+      std::to_chars(small.data(), small.data() + small.size(), magnitude,
+                    std::chars_format::fixed, precision);
+  if (quick.ec == std::errc{}) return std::string(small.data(), quick.ptr);
   std::string out(static_cast<std::size_t>(precision) + 320, '\0');
   const auto result = std::to_chars(out.data(), out.data() + out.size(),
                                     magnitude, std::chars_format::fixed,
@@ -38,20 +47,19 @@ char lower(char c) {
 
 std::string edit_real(double value, int width, int decimals, int max_digits) {
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::string stars(w, '*');
   if (std::isnan(value) || std::isinf(value)) {
     std::string word = std::signbit(value) ? "-" : "";
     word += std::isnan(value) ? "NaN" : "Inf";
-    if (word.size() > w) return stars;
+    if (word.size() > w) return std::string(w, '*');
     word.resize(w, ' ');
     return word;
   }
 
   const double magnitude = std::fabs(value);
   // digits: the integer digits, then the decimals, no point.
-  std::string text = fixed_digits(magnitude, decimals + kGuardDecimals);
-  std::size_t int_count = text.find('.');
-  std::string digits = text.substr(0, int_count) + text.substr(int_count + 1);
+  std::string digits = fixed_digits(magnitude, decimals + kGuardDecimals);
+  std::size_t int_count = digits.find('.');
+  digits.erase(int_count, 1);
 
   // The last digit kept: the d-th decimal, or the last of the significant
   // digits produced when that comes first.
@@ -74,10 +82,9 @@ std::string edit_real(double value, int width, int decimals, int max_digits) {
     } else {
       // The tail may be a half exactly, or printed as one after rounding
       // at the guard digits: look at the exact expansion.
-      const std::string exact = fixed_digits(magnitude, kExactDecimals);
-      const std::size_t exact_int_count = exact.find('.');
-      const std::string exact_digits =
-          exact.substr(0, exact_int_count) + exact.substr(exact_int_count + 1);
+      std::string exact_digits = fixed_digits(magnitude, kExactDecimals);
+      const std::size_t exact_int_count = exact_digits.find('.');
+      exact_digits.erase(exact_int_count, 1);
       round_up = exact_digits[last + 1 + exact_int_count - int_count] >= '5';
     }
   }
@@ -95,17 +102,21 @@ std::string edit_real(double value, int width, int decimals, int max_digits) {
   // Positions beyond the significant digits produced are zeros.
   digits.resize(int_count + static_cast<std::size_t>(decimals), '0');
 
-  const bool all_zero = digits.find_first_not_of('0') == std::string::npos;
-  std::string int_part = digits.substr(0, int_count);
-  int_part.erase(0, int_part.find_first_not_of('0'));
+  const std::size_t first_digit = digits.find_first_not_of('0');
+  const bool all_zero = first_digit == std::string::npos;
+  // The integer part without its leading zeros; it may be empty.
+  const std::size_t int_start = std::min(first_digit, int_count);
 
   std::string out = (value < 0 && !all_zero) ? "-" : "";
-  out += int_part;
+  out.append(digits, int_start, int_count - int_start);
   out += '.';
-  out += digits.substr(int_count);
-  if (int_part.empty() && out.size() < w) out.insert(out.size() - 1 - decimals, "0");
-  if (out.size() > w) return stars;
-  return std::string(w - out.size(), ' ') + out;
+  out.append(digits, int_count);
+  if (int_start == int_count && out.size() < w) {
+    out.insert(out.size() - 1 - decimals, "0");
+  }
+  if (out.size() > w) return std::string(w, '*');
+  out.insert(0, w - out.size(), ' ');
+  return out;
 }
 
 std::string edit_integer(std::int32_t value, int width) {

@@ -45,6 +45,8 @@ using StepKind = FormatWalker::Step::Kind;
 class RecordBuilder {
  public:
   void write(std::string_view text) {
+    // Room for a whole line at once rather than growing field by field.
+    if (record_.capacity() < kLineRoom) record_.reserve(kLineRoom);
     if (record_.size() < column_ + text.size()) {
       record_.resize(column_ + text.size(), ' ');
     }
@@ -59,6 +61,8 @@ class RecordBuilder {
   }
 
  private:
+  static constexpr std::size_t kLineRoom = 160;
+
   std::string record_;
   std::size_t column_ = 0;
 };
