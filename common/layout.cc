@@ -50,7 +50,7 @@ class RecordBuilder {
     if (record_.size() < column_ + text.size()) {
       record_.resize(column_ + text.size(), ' ');
     }
-    record_.replace(column_, text.size(), text);
+    text.copy(record_.data() + column_, text.size());
     column_ += text.size();
   }
   void move_right(std::size_t n) { column_ += n; }
