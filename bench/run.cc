@@ -134,6 +134,11 @@ class Watcher {
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
+  // Whether a window of the title is on the screen: the previous run's
+  // window may outlive its program for a moment, and must not be taken
+  // for the next one's.
+  bool present() { return find() != 0; }
+
   // Whether the window now shows the colour anywhere.
   bool painted() {
     const Window window = find();
@@ -242,6 +247,11 @@ Run run_once(const Program& options, const fs::path& work, const fs::path& error
   std::unique_ptr<Watcher> watcher;
   if (!options.window_title.empty()) {
     watcher = std::make_unique<Watcher>(options.window_title, options.colour);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (watcher->present()) {
+      if (Clock::now() > deadline) fail("a window of that title is already on the screen");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 #endif
 

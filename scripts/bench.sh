@@ -93,8 +93,10 @@ if [ -x build/chart/ravlin ] && command -v Xvfb >/dev/null; then
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
       xvfb_pid=$!
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
       export DISPLAY=":$n"
+      # The socket appears before the server takes connections: wait until
+      # it answers.
+      for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
       measure "ravlin (to chart)" --runs "$chart_runs" --lab "$work/history" \
         --window "inter-s" --colour d300d3 -- "$root/build/chart/ravlin"
       break
