@@ -167,20 +167,12 @@ struct Model {
   }
 };
 
-// Runs `binary` with its clock frozen at `clock_time`. The faking library is
-// preloaded directly rather than through the faketime command: that command
-// refuses to start when a semaphore named after its process id was left
-// behind by an earlier faketime that was killed, which over a thousand runs
-// is a matter of when, not whether. A frozen time needs none of the state
-// the command shares between processes.
 qc::test::ProcessResult run_in(const qc::test::TempLab& lab, const char* binary,
-                               std::string input, std::string clock_time) {
+                               std::string input, std::string faketime) {
   qc::test::ProcessOptions options;
   options.input = std::move(input);
   options.folder = lab.path();
-  options.env = qc::test::faketime_env();
-  options.env.emplace_back("LD_PRELOAD", "/usr/$LIB/faketime/libfaketime.so.1");
-  options.env.emplace_back("FAKETIME", std::move(clock_time));
+  options.faketime = std::move(faketime);
   return qc::test::run_process(binary, options);
 }
 
