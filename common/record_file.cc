@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 
 #include "common/record_split.h"
 
@@ -21,11 +24,27 @@ bool refused(int error) {
          error == ETXTBSY;
 }
 
+// Writes `bytes` at `offset`, counting in `done` the bytes that went out;
+// 0, or the error that stopped it.
+int write_at(int fd, std::string_view bytes, off_t offset, std::size_t& done) {
+  done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               offset + static_cast<off_t>(done));
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 RecordFile::RecordFile(const std::filesystem::path& path,
                        FilePosition position, RecordStyle style)
-    : style_(style) {
+    : path_(path), style_(style) {
   // O_CREAT makes a missing file exist at once, also when it is only read.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -49,6 +68,12 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     throw FileError{"open", EISDIR};
   }
   fd_ = fd;
+  // Written over in place, such a file would lose every record beyond the
+  // point where a write fails.
+  if (position == FilePosition::start && !read_only_ &&
+      S_ISREG(info.st_mode) && info.st_size > 0) {
+    replacement_ = Replacement::pending;
+  }
   if (position == FilePosition::append) {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) {
@@ -63,12 +88,116 @@ RecordFile::RecordFile(const std::filesystem::path& path,
 
 RecordFile::~RecordFile() {
   if (fd_ < 0) return;
-  try {
-    flush();
-  } catch (const FileError&) {
-    // Nowhere to report it; the file keeps its records that went out whole.
+  if (replacement_ == Replacement::active) {
+    // Not closed properly: the old version stays.
+    discard_replacement();
+  } else {
+    try {
+      flush();
+    } catch (const FileError&) {
+      // Nowhere to report it; the file keeps its records that went out whole.
+    }
   }
   ::close(fd_);
+}
+
+int RecordFile::write_fd() const {
+  return replacement_ == Replacement::active ? new_fd_ : fd_;
+}
+
+bool RecordFile::prepare_write() {
+  if (replacement_ == Replacement::none) return true;
+  if (replacement_ == Replacement::abandoned) return false;
+  try {
+    if (replacement_ == Replacement::pending) begin_replacement();
+    // What was read before this write (before the first write, or since the
+    // last one) is still the old version's: the new one takes it over.
+    if (pending_.empty() && position_ > replaced_end_) copy_old_bytes(position_);
+  } catch (const FileError&) {
+    discard_replacement();
+    throw;
+  }
+  return true;
+}
+
+void RecordFile::begin_replacement() {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) throw FileError{"fstat", errno};
+  // The new version goes beside the file itself, so that a link to it stays
+  // a link, and the rename stays within one file system.
+  char* resolved = ::realpath(path_.c_str(), nullptr);
+  if (resolved == nullptr) throw FileError{"realpath", errno};
+  target_ = resolved;
+  std::free(resolved);
+  std::string name = target_.string() + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw FileError{"open", errno};
+  new_fd_ = fd;
+  new_path_ = name;
+  replacement_ = Replacement::active;
+  replaced_end_ = 0;
+  // The file keeps its owner where we may give it (we are its owner, or
+  // root); it keeps its permission bits in any case.
+  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    // Refused to a user who may write the file without owning it: the new
+    // version is that user's, as a file created anew would be.
+  }
+  if (::fchmod(fd, info.st_mode & 07777) != 0) throw FileError{"fchmod", errno};
+}
+
+void RecordFile::copy_old_bytes(off_t end) {
+  std::string bytes;
+  while (replaced_end_ < end) {
+    bytes.resize(static_cast<std::size_t>(
+        std::min<off_t>(end - replaced_end_, static_cast<off_t>(kChunk))));
+    const ssize_t n = ::pread(fd_, bytes.data(), bytes.size(), replaced_end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError{"read", errno};
+    }
+    if (n == 0) break;
+    std::size_t done = 0;
+    const int error = write_at(
+        new_fd_, std::string_view(bytes).substr(0, static_cast<std::size_t>(n)),
+        replaced_end_, done);
+    if (error != 0) throw FileError{"write", error};
+    replaced_end_ += n;
+  }
+}
+
+void RecordFile::commit_replacement() {
+  try {
+    // Synced first: a crash after the rename must not find an empty file.
+    if (::fsync(new_fd_) != 0) throw FileError{"fsync", errno};
+    if (::rename(new_path_.c_str(), target_.c_str()) != 0) {
+      throw FileError{"rename", errno};
+    }
+  } catch (const FileError&) {
+    discard_replacement();
+    throw;
+  }
+  ::close(fd_);
+  fd_ = new_fd_;
+  new_fd_ = -1;
+  replacement_ = Replacement::none;
+  buffer_.clear();
+}
+
+void RecordFile::discard_replacement() {
+  if (new_fd_ >= 0) {
+    ::close(new_fd_);
+    new_fd_ = -1;
+    ::unlink(new_path_.c_str());
+  }
+  if (replacement_ == Replacement::pending ||
+      replacement_ == Replacement::active) {
+    replacement_ = Replacement::abandoned;
+    // Nothing of this run reaches the old version, not even a cut.
+    write_failed_ = true;
+    logical_end_.reset();
+    pending_.clear();
+    pending_records_.clear();
+  }
 }
 
 bool RecordFile::fill() {
@@ -78,6 +207,8 @@ bool RecordFile::fill() {
   }
   buffer_.resize(kChunk);
   for (;;) {
+    // While a new version is written, the bytes from the position on are
+    // still the old version's: nothing of this run was written there.
     const ssize_t n = ::pread(fd_, buffer_.data(), kChunk, position_);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -118,6 +249,7 @@ std::optional<std::string> RecordFile::read_record() {
 
 void RecordFile::queue(std::initializer_list<std::string_view> parts,
                        std::optional<std::source_location> origin) {
+  if (!prepare_write()) return;
   // What was read ahead may no longer be what the file holds.
   buffer_.clear();
   if (pending_.capacity() < kChunk) pending_.reserve(kChunk);
@@ -131,21 +263,15 @@ void RecordFile::queue(std::initializer_list<std::string_view> parts,
 }
 
 void RecordFile::flush() {
+  if (pending_.empty()) return;
   const off_t start = position_ - static_cast<off_t>(pending_.size());
   std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::pwrite(fd_, pending_.data() + done,
-                               pending_.size() - done,
-                               start + static_cast<off_t>(done));
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    const int error = errno;
+  if (const int error = write_at(write_fd(), pending_, start, done);
+      error != 0) {
     // The first record that did not go out whole is the one that failed.
-    // The file ends with the record before it: the cut at close removes
-    // whatever part of it did go out, so the file never keeps half a record.
+    // A file written in place ends with the record before it: the cut at
+    // close removes whatever part of it did go out, so the file never keeps
+    // half a record.
     auto failed = pending_records_.begin();
     while (failed->end <= done) ++failed;
     const std::size_t whole =
@@ -153,8 +279,11 @@ void RecordFile::flush() {
     const FileError failure{"write", error, failed->origin};
     write_failed_ = true;
     position_ = start + static_cast<off_t>(whole);
-    // A file opened for reading only took nothing, and cannot be cut.
-    if (read_only_) {
+    if (replacement_ == Replacement::active) {
+      // The old version stays whole: the new one goes.
+      discard_replacement();
+    } else if (read_only_) {
+      // A file opened for reading only took nothing, and cannot be cut.
       logical_end_.reset();
     } else {
       logical_end_ = position_;
@@ -163,6 +292,7 @@ void RecordFile::flush() {
     pending_records_.clear();
     throw failure;
   }
+  if (replacement_ == Replacement::active) replaced_end_ = position_;
   pending_.clear();
   pending_records_.clear();
 }
@@ -199,7 +329,8 @@ void RecordFile::write_record(std::string_view record,
   }
   lines_written_ = true;
   if (line_start.empty() && text.empty() && line_end.empty()) {
-    if (!logical_end_) logical_end_ = position_;
+    // Written all the same: the file ends here when it is closed.
+    if (prepare_write() && !logical_end_) logical_end_ = position_;
     return;
   }
   queue({line_start, text, line_end}, origin);
@@ -230,15 +361,19 @@ void RecordFile::finish() {
   } catch (const FileError& e) {
     if (!failure) failure = e;
   }
-  if (failure) throw *failure;
+  if (failure) {
+    discard_replacement();
+    throw *failure;
+  }
 }
 
 void RecordFile::cut() {
   if (!logical_end_) return;
   struct stat info;
-  if (::fstat(fd_, &info) != 0) throw FileError{"fstat", errno};
+  const int fd = write_fd();
+  if (::fstat(fd, &info) != 0) throw FileError{"fstat", errno};
   if (info.st_size > *logical_end_ &&
-      ::ftruncate(fd_, *logical_end_) != 0) {
+      ::ftruncate(fd, *logical_end_) != 0) {
     throw FileError{"ftruncate", errno};
   }
   buffer_.clear();
@@ -248,7 +383,11 @@ void RecordFile::end_last_line() {
   flush();
   if (position_ == 0) return;
   char last = '\n';
-  while (::pread(fd_, &last, 1, position_ - 1) < 0) {
+  const off_t at = position_ - 1;
+  const int fd = replacement_ == Replacement::active && at < replaced_end_
+                     ? new_fd_
+                     : fd_;
+  while (::pread(fd, &last, 1, at) < 0) {
     if (errno != EINTR) throw FileError{"read", errno};
   }
   if (last != '\n') {
@@ -259,6 +398,11 @@ void RecordFile::end_last_line() {
 
 void RecordFile::rewind() {
   finish();
+  if (replacement_ == Replacement::active) {
+    commit_replacement();
+    // Written again from its start, what it now holds is replaced in turn.
+    if (logical_end_.value_or(0) > 0) replacement_ = Replacement::pending;
+  }
   logical_end_.reset();
   position_ = 0;
   end_of_file_ = false;
@@ -266,14 +410,16 @@ void RecordFile::rewind() {
 }
 
 void RecordFile::close() {
-  const int fd = fd_;
   try {
     finish();
+    if (replacement_ == Replacement::active) commit_replacement();
   } catch (const FileError&) {
+    discard_replacement();
+    ::close(fd_);
     fd_ = -1;
-    ::close(fd);
     throw;
   }
+  const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw FileError{"close", errno};
 }

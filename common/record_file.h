@@ -8,6 +8,18 @@
 // is closed, so a file rewritten from its start keeps exactly the records
 // written this time.
 //
+// A regular file opened at its start for reading and writing that held bytes
+// when opened is not written over in place: its first write begins a new
+// version of it, a temporary file beside it (beside the file a link leads
+// to) with its permission bits and, where it may be given, its owner,
+// holding its bytes before the position first. Closing the file sends, cuts
+// and syncs the new version and renames it over the old one. Until then the
+// old version stays as it was, and any failure (creating the new version, a
+// write, the sync, the rename) removes the new version and leaves the old
+// one whole: a rewrite that fails half way never loses a record the file
+// held. An empty or missing file, a file opened to append and one opened
+// for reading only are written in place.
+//
 // Written records are held back and sent to the file together: when they
 // pass a chunk's size, before any read, rewind or look at the file's last
 // byte, on flush() and when the file is closed. A record that then fails is
@@ -47,9 +59,9 @@ class RecordFile : public RecordSource {
   // folder is refused (EISDIR).
   RecordFile(const std::filesystem::path& path, FilePosition position,
              RecordStyle style);
-  // Closes without reporting (held-back records are still sent): only for a
-  // file that could not be closed properly, or a run torn down without an
-  // end.
+  // Closes without reporting (held-back records are still sent, but a new
+  // version is dropped: the file keeps its old content): only for a file
+  // that could not be closed properly, or a run torn down without an end.
   ~RecordFile() override;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -71,8 +83,9 @@ class RecordFile : public RecordSource {
   void flush();
 
   // Back to the first record. A file written since it was opened or last
-  // rewound is first cut at its logical end, so no record of its earlier
-  // content is read back after the new ones.
+  // rewound is first cut at its logical end (a new version first takes the
+  // place of the old one), so no record of its earlier content is read back
+  // after the new ones.
   void rewind();
 
   // Ends an unfinished last line before appending: when the byte before the
@@ -81,8 +94,10 @@ class RecordFile : public RecordSource {
   void end_last_line();
 
   // Finishes the file (held-back records sent, cut at the logical end when
-  // written) and closes it. After a failed write nothing more is written:
-  // the file is only cut at the end of its last whole record.
+  // written, a new version put in place of the old one) and closes it. After
+  // a failed write nothing more is written: a file written in place is only
+  // cut at the end of its last whole record, a file being replaced keeps
+  // its old content.
   void close();
 
  private:
@@ -102,7 +117,38 @@ class RecordFile : public RecordSource {
   // Makes the byte at position_ available in the buffer; false at the end.
   bool fill();
 
+  // Before bytes are held back: begins the new version of a file to be
+  // replaced, and brings it up to the position. False once a new version
+  // has failed: nothing more is written then.
+  bool prepare_write();
+  void begin_replacement();
+  // Copies the old version's bytes from replaced_end_ up to `end` into the
+  // new version.
+  void copy_old_bytes(off_t end);
+  // Syncs the new version and renames it over the old one, which it then
+  // stands for.
+  void commit_replacement();
+  // Removes the new version; the old one is left as it was.
+  void discard_replacement();
+  // Where the bytes written go.
+  int write_fd() const;
+
+  enum class Replacement {
+    none,       // written in place
+    pending,    // to be replaced once written
+    active,     // the new version is being written
+    abandoned,  // the new version failed and is gone
+  };
+
+  std::filesystem::path path_;
   int fd_ = -1;
+  Replacement replacement_ = Replacement::none;
+  int new_fd_ = -1;                 // the new version, while active
+  std::filesystem::path new_path_;  // its name
+  std::filesystem::path target_;    // the file it replaces, links followed
+  // The new version holds the file's bytes up to here; the old one holds
+  // those beyond, which this run has not written over.
+  off_t replaced_end_ = 0;
   bool read_only_ = false;
   RecordStyle style_;
   off_t position_ = 0;  // held-back bytes included

@@ -1,9 +1,13 @@
 #include "common/record_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -109,17 +113,29 @@ TEST(RecordFileOpen, FolderIsNeverTakenForAFile) {
   }
 }
 
-TEST(RecordFileWrite, RewriteWithFewerRecordsIsCutAtClose) {
+TEST(RecordFileWrite, RewriteWithFewerRecordsReplacesTheFileOnlyWhenClosed) {
   TempLab lab;
-  lab.write("Cibles.txt", "old 1\r\nold 2\r\nold 3\r\n");
+  const std::string before = "old 1\r\nold 2\r\nold 3\r\n";
+  lab.write("Cibles.txt", before);
+  {
+    // Never closed, as in a run torn down without an end.
+    RecordFile dropped(lab.file("Cibles.txt"), FilePosition::start,
+                       RecordStyle::plain);
+    dropped.write_record("dropped");
+    dropped.flush();
+  }
+  EXPECT_EQ(lab.read("Cibles.txt"), before);
+  EXPECT_EQ(lab.files(), std::vector<std::string>{"Cibles.txt"});
+
   RecordFile file(lab.file("Cibles.txt"), FilePosition::start,
                   RecordStyle::plain);
   file.write_record("new");
   file.flush();
-  EXPECT_EQ(lab.read("Cibles.txt"), "new\r\n\r\nold 2\r\nold 3\r\n")
-      << "the record goes over the old bytes; the cut waits for the close";
+  EXPECT_EQ(lab.read("Cibles.txt"), before)
+      << "the old records stay until the new ones are complete";
   file.close();
   EXPECT_EQ(lab.read("Cibles.txt"), "new\r\n");
+  EXPECT_EQ(lab.files(), std::vector<std::string>{"Cibles.txt"});
 }
 
 TEST(RecordFileWrite, WritingAfterReadingContinuesAtTheReadPosition) {
@@ -132,6 +148,113 @@ TEST(RecordFileWrite, WritingAfterReadingContinuesAtTheReadPosition) {
   file.write_record("");
   file.close();
   EXPECT_EQ(lab.read("H.txt"), "a\r\nb\nX\r\n\r\n");
+}
+
+TEST(RecordFileWrite, ReadingBetweenWritesMeetsTheRecordsNotYetWrittenOver) {
+  TempLab lab;
+  lab.write("H.txt", "a\r\nb\r\nc\r\nd\r\n");
+  RecordFile file(lab.file("H.txt"), FilePosition::start, RecordStyle::plain);
+  file.write_record("X");
+  EXPECT_EQ(file.read_record(), "b");
+  file.write_record("Y");
+  file.close();
+  EXPECT_EQ(lab.read("H.txt"), "X\r\nb\r\nY\r\n");
+}
+
+// A file that holds nothing has nothing to lose: the records go straight
+// into it, as they do into a file appended to.
+TEST(RecordFileWrite, EmptyMissingAndAppendedFilesAreWrittenInPlace) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    FilePosition position;
+  } cases[] = {
+      {"missing", std::nullopt, FilePosition::start},
+      {"empty", "", FilePosition::start},
+      {"appended", "old\r\n", FilePosition::append},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    if (c.before) lab.write("F.txt", *c.before);
+    RecordFile file(lab.file("F.txt"), c.position, RecordStyle::plain);
+    file.write_record("new");
+    file.flush();
+    EXPECT_EQ(lab.read("F.txt"), c.before.value_or("") + "new\r\n");
+    EXPECT_EQ(lab.files(), std::vector<std::string>{"F.txt"});
+    file.close();
+    EXPECT_EQ(lab.read("F.txt"), c.before.value_or("") + "new\r\n");
+  }
+}
+
+TEST(RecordFileWrite, LinkToARewrittenFileStaysALink) {
+  TempLab lab;
+  std::filesystem::create_directory(lab.file("store"));
+  lab.write("store/Cibles.txt", "old 1\r\nold 2\r\n");
+  std::filesystem::create_symlink("store/Cibles.txt", lab.file("Cibles.txt"));
+  RecordFile file(lab.file("Cibles.txt"), FilePosition::start,
+                  RecordStyle::plain);
+  file.write_record("new");
+  file.close();
+  EXPECT_TRUE(std::filesystem::is_symlink(lab.file("Cibles.txt")));
+  EXPECT_EQ(std::filesystem::read_symlink(lab.file("Cibles.txt")),
+            "store/Cibles.txt");
+  EXPECT_EQ(lab.read("store/Cibles.txt"), "new\r\n");
+  EXPECT_EQ(lab.files(), (std::vector<std::string>{"Cibles.txt", "store"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lab.file("store")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(RecordFileWrite, RewrittenFileKeepsItsPermissionBitsAndOwner) {
+  TempLab lab;
+  lab.write("Ref_mat.txt", "old\r\n");
+  const auto path = lab.file("Ref_mat.txt");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  // Only root may give the file away; it then stays with its owner.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  RecordFile file(path, FilePosition::start, RecordStyle::plain);
+  file.write_record("new");
+  file.close();
+
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(lab.read("Ref_mat.txt"), "new\r\n");
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST(RecordFileWrite, NewVersionThatCannotTakeTheFilesPlaceIsRemoved) {
+  // While it is written, the file is replaced by a folder of its name.
+  TempLab lab;
+  lab.write("Cibles.txt", "old\r\n");
+  RecordFile file(lab.file("Cibles.txt"), FilePosition::start,
+                  RecordStyle::plain);
+  file.write_record("new");
+  std::filesystem::rename(lab.file("Cibles.txt"), lab.file("kept"));
+  std::filesystem::create_directories(lab.file("Cibles.txt/inside"));
+  expect_file_error([&] { file.close(); }, "rename", EISDIR);
+  EXPECT_EQ(lab.files(), (std::vector<std::string>{"Cibles.txt", "kept"}));
+  EXPECT_EQ(lab.read("kept"), "old\r\n");
+}
+
+TEST(RecordFileWrite, NoRoomForTheNewVersionLeavesTheFileAsItWas) {
+  // The name leaves no room in the folder for the new version's longer one.
+  TempLab lab;
+  const std::string name(250, 'n');
+  lab.write(name, "old\r\n");
+  RecordFile file(lab.file(name), FilePosition::start, RecordStyle::plain);
+  expect_file_error([&] { file.write_record("new"); }, "open", ENAMETOOLONG);
+  EXPECT_NO_THROW(file.close()) << "reported twice";
+  EXPECT_EQ(lab.read(name), "old\r\n");
+  EXPECT_EQ(lab.files(), std::vector<std::string>{name});
 }
 
 TEST(RecordFileWrite, AppendFollowsTheLastByte) {
@@ -153,9 +276,13 @@ TEST(RecordFileWrite, RewindAfterWritingDropsTheOlderRecordsBeyond) {
   RecordFile file(lab.file("T.txt"), FilePosition::start, RecordStyle::plain);
   file.write_record("new");
   file.rewind();
+  EXPECT_EQ(lab.read("T.txt"), "new\r\n") << "in place from the rewind on";
   EXPECT_EQ(read_all(file), (std::vector<std::string>{"new"}));
+  // Written again after the records read back.
+  file.write_record("again");
   file.close();
-  EXPECT_EQ(lab.read("T.txt"), "new\r\n");
+  EXPECT_EQ(lab.read("T.txt"), "new\r\nagain\r\n");
+  EXPECT_EQ(lab.files(), std::vector<std::string>{"T.txt"});
 }
 
 // An operation on an open file, named for the trace.
@@ -178,7 +305,8 @@ TEST(RecordFileWrite, HeldBackRecordsGoOutBeforeTheFileIsReadOrLookedAt) {
   for (const FileOperation& c : sending_operations()) {
     SCOPED_TRACE(c.name);
     TempLab lab;
-    lab.write("T.txt", "old 1\r\nold 2\r\n");
+    // Empty, so that the records go into the file itself.
+    lab.write("T.txt", "");
     RecordFile file(lab.file("T.txt"), FilePosition::start,
                     RecordStyle::plain);
     file.write_record("new");
@@ -232,35 +360,48 @@ TEST(RecordFileWrite, FailedWriteIsReportedAndLeavesNoHalfRecord) {
   }
 }
 
-// The disk fills during a write: the file keeps the records that went out
-// whole, nothing of the one cut off, and every byte it held before the run
-// up to where this run began to write.
+// The disk fills during a write. A file that held records and is rewritten
+// from its start keeps them all, byte for byte; a file appended to, or new,
+// keeps the records that went out whole and nothing of the one cut off.
+// The failure is reported once, by the write or by the close, and nothing
+// else is left in the folder.
 TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
+  const std::string four = "old 1\r\nold 2\r\nold 3\r\nold 4\r\n";
   const struct {
     const char* name;
-    const char* before;
+    std::string before;
     FilePosition position;
     RecordStyle style;
+    int records_read;  // before the first write
     std::vector<std::string> records;
     rlim_t limit;
     std::string after;
-    bool closing_line_end_failed;
+    bool names_its_write;  // the failure names the write that gave the record
   } cases[] = {
-      {"rewrite, third record", "old 1\r\nold 2\r\nold 3\r\nold 4\r\n",
-       FilePosition::start, RecordStyle::plain,
-       {"rec-1", "rec-2", "rec-3", "rec-4"}, 17, "rec-1\r\nrec-2\r\n", false},
+      {"rewrite, third record", four, FilePosition::start, RecordStyle::plain,
+       0, {"rec-1", "rec-2", "rec-3", "rec-4"}, 17, four, true},
       {"rewrite, first record", "old\r\n", FilePosition::start,
-       RecordStyle::plain, {"rec-1", "rec-2"}, 3, "", false},
+       RecordStyle::plain, 0, {"rec-1", "rec-2"}, 3, "old\r\n", true},
+      {"rewrite, nothing fits", "old\r\n", FilePosition::start,
+       RecordStyle::plain, 0, {"rec-1"}, 0, "old\r\n", true},
+      {"rewrite, a record larger than a chunk", four, FilePosition::start,
+       RecordStyle::plain, 0, {std::string(70000, 'x')}, 1000, four, true},
+      // The records read are taken over first; the copy is what fails.
+      {"rewrite after reading two records", four, FilePosition::start,
+       RecordStyle::plain, 2, {"rec-1"}, 10, four, false},
+      {"rewritten report, closing line end", "an older report\r\n",
+       FilePosition::start, RecordStyle::carriage_control, 0, {" a", " b"}, 5,
+       "an older report\r\n", false},
       {"append, second record", "a\r\nb", FilePosition::append,
-       RecordStyle::plain, {"rec-1", "rec-2"}, 4 + 7 + 3, "a\r\nbrec-1\r\n",
-       false},
+       RecordStyle::plain, 0, {"rec-1", "rec-2"}, 4 + 7 + 3,
+       "a\r\nbrec-1\r\n", true},
       {"append, first record", "a\r\nb\r\n", FilePosition::append,
-       RecordStyle::plain, {"rec-1"}, 8, "a\r\nb\r\n", false},
+       RecordStyle::plain, 0, {"rec-1"}, 8, "a\r\nb\r\n", true},
       {"report, third line", "", FilePosition::start,
-       RecordStyle::carriage_control, {" aaa", "1bbb", " ccc"}, 11,
-       "aaa\r\n\fbbb", false},
+       RecordStyle::carriage_control, 0, {" aaa", "1bbb", " ccc"}, 11,
+       "aaa\r\n\fbbb", true},
       {"report, closing line end", "", FilePosition::start,
-       RecordStyle::carriage_control, {" a", " b"}, 5, "a\r\nb", true},
+       RecordStyle::carriage_control, 0, {" a", " b"}, 5, "a\r\nb", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,19 +409,25 @@ TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
     lab.write("F.txt", c.before);
     {
       RecordFile file(lab.file("F.txt"), c.position, c.style);
+      for (int i = 0; i < c.records_read; ++i) file.read_record();
       const FileSizeLimit limit(c.limit);
-      for (const std::string& record : c.records) file.write_record(record);
+      bool closed = false;
       try {
+        for (const std::string& record : c.records) file.write_record(record);
+        closed = true;
         file.close();
         ADD_FAILURE() << "the failure of write went unnoticed";
       } catch (const FileError& e) {
         EXPECT_STREQ(e.system_call, "write");
         EXPECT_EQ(e.error, EFBIG);
-        EXPECT_EQ(e.origin.has_value(), !c.closing_line_end_failed)
-            << "the closing line end is the close's own write";
+        EXPECT_EQ(e.origin.has_value(), c.names_its_write);
+      }
+      if (!closed) {
+        EXPECT_NO_THROW(file.close()) << "reported twice";
       }
     }
     EXPECT_EQ(lab.read("F.txt"), c.after);
+    EXPECT_EQ(lab.files(), std::vector<std::string>{"F.txt"});
   }
 }
 

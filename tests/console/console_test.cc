@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
@@ -101,33 +102,35 @@ TEST(RunDate, FromTheClockOfTheProcess) {
   EXPECT_EQ(result.out, "20010303 140509.000\r\n");
 }
 
-TEST(FileWrite, FailureOfTheFirstRecordLeavesTheRewrittenFileEmpty) {
-  // No byte may be written: the first record fails, the file is cut at the
-  // end of what was written before it (nothing) when the run ends.
-  TempLab lab;
-  lab.write("Cibles.txt", "   0.70000   0.01000   20000101  \r\n");
-  test::ProcessResult result = test::run_process(
-      kProbe,
-      {.args = {"rewrite"}, .folder = lab.path(), .file_size_limit = 0});
-  EXPECT_EQ(result.exit_status, 12);
-  EXPECT_EQ(result.err.substr(0, result.err.find("\r\n")),
-            "An I/O error was detected (system call=write, errno=27, "
-            "unit=10).");
-  EXPECT_EQ(lab.read("Cibles.txt"), "");
-}
-
-TEST(FileWrite, RecordThatDoesNotFitIsNotKeptInPart) {
-  // Room for 20 bytes: the 35-byte record is refused, none of it stays, and
-  // the older content beyond the new logical end is cut as well.
-  TempLab lab;
-  lab.write("Cibles.txt", "12345678901234567890");
-  test::ProcessResult result = test::run_process(
-      kProbe,
-      {.args = {"rewrite"}, .folder = lab.path(), .file_size_limit = 20});
-  EXPECT_EQ(result.exit_status, 12);
-  EXPECT_NE(result.err.find("system call=write, errno=27, unit=10"),
-            std::string::npos);
-  EXPECT_EQ(lab.read("Cibles.txt"), "");
+// A file rewritten from its start keeps its old records until the new ones
+// are all written: a write that fails, from its first byte or part-way,
+// leaves it as it was, with nothing beside it, and is reported once.
+TEST(FileWrite, FailedRewriteLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::string before;
+    rlim_t limit;
+  } cases[] = {
+      {"no byte written", "   0.70000   0.01000   20000101  \r\n", 0},
+      // Room for 20 bytes: the 35-byte record is cut off part-way.
+      {"record cut off", "12345678901234567890", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    lab.write("Cibles.txt", c.before);
+    test::ProcessResult result = test::run_process(
+        kProbe,
+        {.args = {"rewrite"}, .folder = lab.path(), .file_size_limit = c.limit});
+    EXPECT_EQ(result.exit_status, 12);
+    EXPECT_EQ(result.err.substr(0, result.err.find("\r\n")),
+              "An I/O error was detected (system call=write, errno=27, "
+              "unit=10).");
+    EXPECT_EQ(result.err.find("An I/O error", 1), std::string::npos)
+        << result.err;
+    EXPECT_EQ(lab.read("Cibles.txt"), c.before);
+    EXPECT_EQ(lab.files(), std::vector<std::string>{"Cibles.txt"});
+  }
 }
 
 }  // namespace
