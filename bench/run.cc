@@ -10,6 +10,7 @@
 // not timed. A run is timed from just before the fork to the return of
 // wait4, with standard input from --input (else /dev/null) and both output
 // streams to /dev/null. Any run that does not end with status 0 is an error.
+// The work folder is made under $TMPDIR, else /tmp.
 //
 // With --window, a run ends when a viewable top-level window whose title
 // holds TITLE first shows a pixel of the colour: the time to the first
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,17 +120,26 @@ void refill(const fs::path& work, const fs::path& lab) {
 }
 
 #ifdef QC_BENCH_X11
-// The display connection that watches for the first painted chart.
+// The display connection that watches for the first painted chart: one for
+// all the runs, opened with a few tries, since a connection can be refused
+// now and then while the server is busy with a client that just went.
 class Watcher {
  public:
   Watcher(std::string title, unsigned long colour)
-      : display_(XOpenDisplay(nullptr)), title_(std::move(title)), colour_(colour) {
-    if (display_ == nullptr) fail("cannot open the display (is DISPLAY set?)");
+      : display_(open_display()), title_(std::move(title)), colour_(colour) {
     // A window may vanish or not be viewable yet between the look-up and
     // the reading of its pixels; that is a "not yet", not an error.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~Watcher() { XCloseDisplay(display_); }
+
+  static Display* open_display() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (Display* display = XOpenDisplay(nullptr)) return display;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    fail("cannot open the display (is DISPLAY set?)");
+  }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
@@ -244,9 +253,10 @@ Run run_once(const Program& options, const fs::path& work, const fs::path& error
   if (out < 0 || err < 0) fail("cannot open the output files");
 
 #ifdef QC_BENCH_X11
-  std::unique_ptr<Watcher> watcher;
+  Watcher* watcher = nullptr;
   if (!options.window_title.empty()) {
-    watcher = std::make_unique<Watcher>(options.window_title, options.colour);
+    static Watcher the_watcher(options.window_title, options.colour);
+    watcher = &the_watcher;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
     while (watcher->present()) {
       if (Clock::now() > deadline) fail("a window of that title is already on the screen");
@@ -330,8 +340,10 @@ struct Summary {
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  char pattern[] = "/tmp/qc-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) fail("mkdtemp failed");
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") +
+                        "/qc-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp failed");
   work_base = pattern;
   const fs::path work = work_base / "lab";
   fs::create_directory(work);
