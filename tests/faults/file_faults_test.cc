@@ -11,7 +11,11 @@
 // - a folder of the file's name: the open fails (EISDIR);
 // - a limit on the size of the files the program writes (RLIMIT_FSIZE,
 //   SIGXFSZ ignored) a little above the file's present size: the record is
-//   cut off part-way (EFBIG), as when the disk fills during the write;
+//   cut off part-way (EFBIG), as when the disk fills during the write; for
+//   a file rewritten from its start, a limit below the new content;
+// - the same limit on every file but one, from a library preloaded into the
+//   program, for a rewrite that runs out of room after another file took
+//   a larger batch;
 // - for a lab folder that refuses writing, the permission bits made to count
 //   by running the program without the capability that overrides them.
 #include <gtest/gtest.h>
@@ -68,13 +72,14 @@ void new_target_lab(const test::TempLab& lab) {
 
 void series_lab(const test::TempLab& lab) { lab.write(kSeries, small_series()); }
 
-enum class Fault { disk_full, folder, size_limit };
+enum class Fault { disk_full, folder, size_limit, small_size_limit };
 
 const char* fault_name(Fault fault) {
   switch (fault) {
     case Fault::disk_full: return "disk full";
     case Fault::folder: return "folder";
     case Fault::size_limit: return "size limit";
+    case Fault::small_size_limit: return "small size limit";
   }
   return "";
 }
@@ -97,6 +102,9 @@ void apply(Fault fault, const test::TempLab& lab, const char* name,
       options.file_size_limit = static_cast<rlim_t>(size + 20);
       break;
     }
+    case Fault::small_size_limit:
+      options.file_size_limit = 20;
+      break;
   }
 }
 
@@ -152,6 +160,31 @@ TEST(FileFaults, PendraFilingAndArchiving) {
   for (const FileFault& c : cases) check_fault(c);
 }
 
+// The trim has appended the archive batch; the disk then fills part-way
+// through the history's rewrite. The history keeps all its records, so each
+// of them is in one of the two files, and the archived ones in both.
+TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
+  test::TempLab lab;
+  full_history_lab(lab);
+  Files after = regular_files(lab);
+  after[kArch] += std::string(50, ' ') + "20010303\r\n" + history(50);
+
+  test::ProcessOptions options = options_for(lab, "0.81\n");
+  for (auto [name, value] : test::frozen_clock_env(test::kTestFaketime)) {
+    if (name == "LD_PRELOAD") value += std::string(":") + QC_SIZE_LIMIT_PRELOAD;
+    options.env.emplace_back(name, value);
+  }
+  // 23 records of the new history fit, the 24th is cut off.
+  options.env.emplace_back("QC_SIZE_LIMIT", "1024");
+  options.env.emplace_back("QC_SIZE_LIMIT_SPARES", kArch);
+  const test::ProcessResult run = test::run_process(QC_PENDRA_BINARY, options);
+
+  EXPECT_EQ(run.exit_status, 12);
+  EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 10)));
+  EXPECT_EQ(regular_files(lab), after);
+  EXPECT_EQ(lab.files().size(), after.size()) << "something left beside them";
+}
+
 // The history can fail only once it has been read: while the operator
 // types the day's value, it is replaced by a folder or by a full disk.
 TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
@@ -198,6 +231,9 @@ TEST(FileFaults, TulvetTargetRecord) {
       {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::folder,
        io_error("open", EISDIR, 11)},
       {QC_TULVET_BINARY, new_target_lab, sliding, kCibles, Fault::size_limit,
+       io_error("write", EFBIG, 11)},
+      // The earlier target stays until the new one is written whole.
+      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::small_size_limit,
        io_error("write", EFBIG, 11)},
   };
   for (const FileFault& c : cases) check_fault(c);
@@ -260,12 +296,17 @@ class ReadOnlyLab : public testing::Test {
       fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
                                         fs::perms::others_read);
     }
+    lock_folder(lab);
+  }
+
+  // Files may still be written, none created.
+  void lock_folder(const test::TempLab& lab) {
     fs::permissions(lab.path(), fs::perms::owner_read | fs::perms::owner_exec);
   }
 
   test::ProcessResult run(const char* binary, const test::TempLab& lab,
-                          const char* input) {
-    test::ProcessOptions options = options_for(lab, input);
+                          const char* input, Clock clock) {
+    test::ProcessOptions options = options_for(lab, input, clock);
     if (::geteuid() != 0) return test::run_process(binary, options);
     options.args = {"--bounding-set=-dac_override", "--", binary};
     return test::run_process(kSetpriv, options);
@@ -274,12 +315,18 @@ class ReadOnlyLab : public testing::Test {
   static constexpr const char* kSetpriv = "/usr/bin/setpriv";
 };
 
+// Files and folder locked, or the folder only: a file rewritten from its
+// start is first written aside, in the lab folder, so when the folder
+// refuses that, the file is left as it was.
 TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
   const struct {
     const char* binary;
     void (*prepare)(const test::TempLab&);
     const char* input;
     std::string diagnostic;
+    bool folder_only = false;  // the files may still be written
+    const char* grown = nullptr;  // a file that took records before the end
+    std::string records{};        // what it took
   } cases[] = {
 #ifdef QC_PENDRA_BINARY
       // The history opens for reading only; the record then cannot go in.
@@ -290,25 +337,38 @@ TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
          lab.write(kCibles, kFixedTarget);
        },
        "0.81\n", io_error("open", EACCES, 12)},
+      // The archive batch goes in; the history cannot be rewritten.
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n",
+       io_error("open", EACCES, 10), true, kArch,
+       std::string(50, ' ') + "20010303\r\n" + history(50)},
 #endif
 #ifdef QC_TULVET_BINARY
       {QC_TULVET_BINARY, target_lab, "g\nf\n0.02\ny\n",
        io_error("write", EBADF, 11)},
+      {QC_TULVET_BINARY, target_lab, "g\nf\n0.02\ny\n",
+       io_error("open", EACCES, 11), true},
 #endif
 #ifdef QC_MORSK_BINARY
       {QC_MORSK_BINARY, series_lab, "", io_error("open", EACCES, 8)},
 #endif
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.binary) + " " + c.input);
+    SCOPED_TRACE(std::string(c.binary) + " " + c.input +
+                 (c.folder_only ? " (folder only)" : ""));
     test::TempLab lab;
     c.prepare(lab);
-    const Files before = regular_files(lab);
-    lock(lab);
-    const test::ProcessResult result = run(c.binary, lab, c.input);
+    Files after = regular_files(lab);
+    if (c.grown != nullptr) after[c.grown] += c.records;
+    if (c.folder_only) {
+      lock_folder(lab);
+    } else {
+      lock(lab);
+    }
+    const test::ProcessResult result =
+        run(c.binary, lab, c.input, Clock::fixed);
     EXPECT_EQ(result.exit_status, 12);
     EXPECT_TRUE(one_diagnostic(result.err, c.diagnostic));
-    EXPECT_EQ(regular_files(lab), before);
+    EXPECT_EQ(regular_files(lab), after);
   }
 }
 
