@@ -24,6 +24,25 @@ void write_record(qc::Runtime& rt, int unit, const HistoryRecord& record) {
       {record.result, std::string_view(record.date), record.target, record.sd});
 }
 
+const qc::Layout& text_layout() {
+  static const qc::Layout layout{"(A)"};
+  return layout;
+}
+
+// The lines of the open history after its first `count` records, as they
+// stand.
+std::vector<std::string> lines_beyond(qc::Runtime& rt, std::size_t count) {
+  static const qc::Layout any{"(A1)"};
+  std::vector<std::string> lines;
+  std::string first(1, ' ');
+  for (std::size_t k = 0;
+       rt.read_fields_status(kHistoryUnit, any, {&first}) != qc::kEndOfFile;
+       ++k) {
+    if (k >= count) lines.push_back(rt.last_record(kHistoryUnit));
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<HistoryRecord> read_history(qc::Runtime& rt) {
@@ -53,6 +72,7 @@ void trim_history(qc::Runtime& rt, std::span<const HistoryRecord> history,
   // it is safely there: a failure on either file then leaves every record in
   // at least one of them.
   rt.open_file(kArchiveUnit, qc::kArchiveFile, qc::FilePosition::append);
+  rt.end_last_line(kArchiveUnit);
   rt.write_fields(kArchiveUnit, archive_header_layout(), {run_date});
   for (std::size_t i = 0; i < half; ++i) {
     write_record(rt, kArchiveUnit, history[i]);
@@ -60,8 +80,16 @@ void trim_history(qc::Runtime& rt, std::span<const HistoryRecord> history,
   rt.close_file(kArchiveUnit);
 
   rt.open_file(kHistoryUnit, qc::kRefMatFile);
+  // Lines behind the records read (a file edited by hand may hold more than
+  // the capacity) are kept as they stand, after the newer half: the rewrite
+  // must not drop what nobody archived.
+  const std::vector<std::string> beyond = lines_beyond(rt, history.size());
+  rt.rewind_file(kHistoryUnit);
   for (std::size_t i = half; i < history.size(); ++i) {
     write_record(rt, kHistoryUnit, history[i]);
+  }
+  for (const std::string& line : beyond) {
+    rt.write_fields(kHistoryUnit, text_layout(), {std::string_view(line)});
   }
   rt.close_file(kHistoryUnit);
 }

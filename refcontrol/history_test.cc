@@ -162,6 +162,35 @@ TEST(TrimHistory, KeepsTheNewestHalfAndArchivesTheOldest) {
   EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
 
+TEST(TrimHistory, LinesBeyondTheCapacityAreKeptAsTheyStand) {
+  qc::test::TempLab lab;
+  const std::string beyond = "  0.8100     20010505    0.8000  0.0200 note\r\n"
+                             "********     20010506    0.8000  0.0200\r\n"
+                             "\r\n"
+                             "  0.7900     20010507    0.8000  0.0200";
+  lab.write(qc::kRefMatFile, untidy_history() + beyond);
+  const auto run = run_in(lab, [](qc::Runtime& rt) {
+    const auto history = read_history(rt);
+    ASSERT_EQ(history.size(), 100u);
+    trim_history(rt, history, rt.run_date_time().date);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lab.read(qc::kRefMatFile), tidy_records(51, 100) + beyond + "\r\n");
+  EXPECT_EQ(lab.read(qc::kArchiveFile), kArchiveHeader + tidy_records(1, 50));
+}
+
+TEST(TrimHistory, AnUnendedLastLineOfTheArchiveIsEndedFirst) {
+  qc::test::TempLab lab;
+  lab.write(qc::kRefMatFile, history_of(numbered(100)));
+  lab.write(qc::kArchiveFile, "hand-written note");
+  const auto run = run_in(lab, [](qc::Runtime& rt) {
+    trim_history(rt, read_history(rt), "20010303");
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lab.read(qc::kArchiveFile),
+            "hand-written note\r\n" + kArchiveHeader + history_of(numbered(50)));
+}
+
 TEST(TrimHistory, AnArchiveThatCannotBeOpenedLosesNoRecord) {
   qc::test::TempLab lab;
   const std::string full = history_of(numbered(100));

@@ -116,7 +116,7 @@ TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   lab.write(kRefMat, history);
   lab.write(kCibles, "   0.55000   0.05000   20010101  \r\n");
   // The archive may not grow past this size: the batch fails halfway.
-  const std::string earlier(4000, 'x');
+  const std::string earlier = std::string(3998, 'x') + "\r\n";
   lab.write(kArch, earlier);
   qc::test::ProcessOptions options;
   options.input = "0.55\n";
