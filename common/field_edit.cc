@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -43,18 +45,105 @@ char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-}  // namespace
+void fill_asterisks(std::span<char> field) {
+  std::fill(field.begin(), field.end(), '*');
+}
 
-std::string edit_real(double value, int width, int decimals, int max_digits) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  if (std::isnan(value) || std::isinf(value)) {
-    std::string word = std::signbit(value) ? "-" : "";
-    word += std::isnan(value) ? "NaN" : "Inf";
-    if (word.size() > w) return std::string(w, '*');
-    word.resize(w, ' ');
-    return word;
+// Right-aligns `text` in `field`, blanks in front; asterisks when it does
+// not fit.
+void right_align(std::span<char> field, std::string_view text) {
+  if (text.size() > field.size()) return fill_asterisks(field);
+  const auto blanks = static_cast<std::ptrdiff_t>(field.size() - text.size());
+  std::fill(field.begin(), field.begin() + blanks, ' ');
+  text.copy(field.data() + blanks, text.size());
+}
+
+std::size_t leading_zeros(std::string_view digits) {
+  return std::min(digits.find_first_not_of('0'), digits.size());
+}
+
+// Fw.d from the digits of |value| already rounded: its integer digits
+// (leading zeros allowed) and its d decimals. A value that shows as zero
+// has no sign; an empty integer part shows as "0" only where there is room.
+void lay_out_real(std::span<char> field, bool negative,
+                  std::string_view int_digits, std::string_view decimals) {
+  int_digits.remove_prefix(leading_zeros(int_digits));
+  const bool sign = negative && (!int_digits.empty() ||
+                                 leading_zeros(decimals) < decimals.size());
+  std::size_t length =
+      (sign ? 1 : 0) + int_digits.size() + 1 + decimals.size();
+  const bool zero_in_front = int_digits.empty() && length < field.size();
+  if (zero_in_front) ++length;
+  if (length > field.size()) return fill_asterisks(field);
+  char* out = std::fill_n(field.data(), field.size() - length, ' ');
+  if (sign) *out++ = '-';
+  if (zero_in_front) *out++ = '0';
+  out += int_digits.copy(out, int_digits.size());
+  *out++ = '.';
+  decimals.copy(out, decimals.size());
+}
+
+// Wide enough for a 53-bit significand times 10^19.
+__extension__ using Wide = unsigned __int128;
+
+// The decimals that the quick path takes: 10^19 is the last power of ten
+// in 64 bits.
+constexpr int kQuickDecimals = 19;
+
+constexpr std::array<std::uint64_t, kQuickDecimals + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kQuickDecimals + 1> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
+
+// The common case, in integer arithmetic. A normal |value| is m * 2^-s
+// exactly (m its 53-bit significand), so |value| * 10^d is (m * 10^d) / 2^s,
+// and the remainder of that division says how to round: up from the half
+// on. Taken for zero and for values from about 3e-21 up to 2^52, with at
+// most 19 decimals, whose rounded digits stay within `max_digits` (cutting
+// to fewer significant digits is the other path's); false, with nothing
+// written, otherwise.
+bool edit_real_quickly(std::span<char> field, double value, int decimals,
+                       int max_digits) {
+  if (decimals > kQuickDecimals) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t fraction = bits & kFractionBits;
+  std::uint64_t units = 0;  // |value| * 10^d, rounded
+  if (biased_exponent != 0 || fraction != 0) {
+    const int shift = 1075 - biased_exponent;
+    if (biased_exponent == 0 || shift < 1 || shift > 120) return false;
+    const Wide scaled = Wide{fraction | (kFractionBits + 1)} *
+                        kPowersOfTen[static_cast<std::size_t>(decimals)];
+    Wide rounded = scaled >> shift;
+    if (scaled - (rounded << shift) >= Wide{1} << (shift - 1)) ++rounded;
+    if (rounded >> 64 != 0) return false;
+    units = static_cast<std::uint64_t>(rounded);
   }
 
+  // The digits of the units, after as many zeros as make d decimals.
+  std::array<char, 48> text;
+  char* const digits = text.data() + kQuickDecimals + 1;
+  char* const end =
+      units == 0 ? digits
+                 : std::to_chars(digits, text.data() + text.size(), units).ptr;
+  if (end - digits > max_digits) return false;
+  char* const begin = std::min(digits, end - decimals);
+  std::fill(begin, digits, '0');
+  const auto int_count = static_cast<std::size_t>(end - decimals - begin);
+  const std::string_view all(begin, end);
+  lay_out_real(field, value < 0, all.substr(0, int_count),
+               all.substr(int_count));
+  return true;
+}
+
+// Any value: the digits printed well beyond the rounding position, and the
+// exact expansion when those leave a doubt.
+void edit_real_exactly(std::span<char> field, double value, int decimals,
+                       int max_digits) {
   const double magnitude = std::fabs(value);
   // digits: the integer digits, then the decimals, no point.
   std::string digits = fixed_digits(magnitude, decimals + kGuardDecimals);
@@ -101,36 +190,60 @@ std::string edit_real(double value, int width, int decimals, int max_digits) {
   }
   // Positions beyond the significant digits produced are zeros.
   digits.resize(int_count + static_cast<std::size_t>(decimals), '0');
+  const std::string_view all(digits);
+  lay_out_real(field, value < 0, all.substr(0, int_count),
+               all.substr(int_count));
+}
 
-  const std::size_t first_digit = digits.find_first_not_of('0');
-  const bool all_zero = first_digit == std::string::npos;
-  // The integer part without its leading zeros; it may be empty.
-  const std::size_t int_start = std::min(first_digit, int_count);
+}  // namespace
 
-  std::string out = (value < 0 && !all_zero) ? "-" : "";
-  out.append(digits, int_start, int_count - int_start);
-  out += '.';
-  out.append(digits, int_count);
-  if (int_start == int_count && out.size() < w) {
-    out.insert(out.size() - 1 - decimals, "0");
+void edit_real(std::span<char> field, double value, int decimals,
+               int max_digits) {
+  if (std::isnan(value) || std::isinf(value)) {
+    const std::string_view word = std::isnan(value) ? "NaN" : "Inf";
+    const bool sign = std::signbit(value);
+    const std::size_t length = word.size() + (sign ? 1 : 0);
+    if (length > field.size()) return fill_asterisks(field);
+    char* out = field.data();
+    if (sign) *out++ = '-';
+    out += word.copy(out, word.size());
+    std::fill(out, field.data() + field.size(), ' ');
+    return;
   }
-  if (out.size() > w) return std::string(w, '*');
-  out.insert(0, w - out.size(), ' ');
+  if (!edit_real_quickly(field, value, decimals, max_digits)) {
+    edit_real_exactly(field, value, decimals, max_digits);
+  }
+}
+
+std::string edit_real(double value, int width, int decimals, int max_digits) {
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_real(out, value, decimals, max_digits);
   return out;
 }
 
+void edit_integer(std::span<char> field, std::int32_t value) {
+  std::array<char, 12> text;  // "-2147483648"
+  const char* const end =
+      std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  right_align(field, std::string_view(text.data(), end));
+}
+
 std::string edit_integer(std::int32_t value, int width) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  const std::string out = std::to_string(value);
-  if (out.size() > w) return std::string(w, '*');
-  return std::string(w - out.size(), ' ') + out;
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_integer(out, value);
+  return out;
+}
+
+void edit_text(std::span<char> field, std::string_view text) {
+  // A text longer than its field keeps its first characters.
+  right_align(field, text.substr(0, field.size()));
 }
 
 std::string edit_text(std::string_view text, int width) {
-  if (width == 0) return std::string(text);
-  const std::size_t w = static_cast<std::size_t>(width);
-  if (text.size() >= w) return std::string(text.substr(0, w));
-  return std::string(w - text.size(), ' ') + std::string(text);
+  std::string out(width == 0 ? text.size() : static_cast<std::size_t>(width),
+                  ' ');
+  edit_text(out, text);
+  return out;
 }
 
 FieldRead read_real(std::string_view field, int decimals, bool single,
@@ -168,8 +281,10 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
     return {};
   }
 
-  // Mantissa: digits with at most one point.
-  std::string digits;       // significant digits kept
+  // Mantissa: digits with at most one point. The significant digits kept
+  // become "<digits>e<power>" for the conversion, built in place.
+  std::array<char, 48> number;
+  std::size_t digit_count = 0;
   long long scale = 0;      // power of ten of the digit after the last kept
   bool point = false;
   bool any_digit = false;
@@ -180,10 +295,10 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
     if (is_blank(c)) continue;
     if (is_digit(c)) {
       any_digit = true;
-      if (digits.empty() && c == '0') {
+      if (digit_count == 0 && c == '0') {
         if (point) --scale;
-      } else if (digits.size() < cap) {
-        digits += c;
+      } else if (digit_count < cap) {
+        number[digit_count++] = c;
         if (point) --scale;
       } else if (!point) {
         ++scale;  // counts for the magnitude, not as a digit
@@ -228,19 +343,31 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
   }
   if (exponent_too_large) return {176, 0};
 
-  if (digits.empty()) {
+  if (digit_count == 0) {
     value = negative ? -0.0 : 0.0;
     return {};
   }
-  const std::string number =
-      digits + "e" + std::to_string(scale + exponent);
+  char* const first = number.data();
+  char* last = first + digit_count;
+  *last++ = 'e';
+  last = std::to_chars(last, number.data() + number.size() - 1,
+                       scale + exponent).ptr;
+  *last = '\0';
+  // std::from_chars rounds correctly, as strtod and strtof do, and is much
+  // quicker; it refuses a result beyond the type's range either way, which
+  // the C library then gives (an infinity, or what a tiny value rounds to).
   double result;
   if (single) {
-    const float f = std::strtof(number.c_str(), nullptr);
+    float f = 0;
+    if (std::from_chars(first, last, f).ec != std::errc{}) {
+      f = std::strtof(first, nullptr);
+    }
     if (std::isinf(f)) return {176, 0};
     result = f;
   } else {
-    result = std::strtod(number.c_str(), nullptr);
+    if (std::from_chars(first, last, result).ec != std::errc{}) {
+      result = std::strtod(first, nullptr);
+    }
     if (std::isinf(result)) return {176, 0};
   }
   value = negative ? -result : result;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,18 @@ inline constexpr int kFloatDigitsIn = 10;
 // exactly halfway rounded away from zero. `max_digits` is kDoubleDigitsOut,
 // or kFloatDigitsOut for a single-precision value (passed widened).
 std::string edit_real(double value, int width, int decimals, int max_digits);
+// The same, written over `field`, its w columns.
+void edit_real(std::span<char> field, double value, int decimals,
+               int max_digits);
 
 // Iw.
 std::string edit_integer(std::int32_t value, int width);
+void edit_integer(std::span<char> field, std::int32_t value);
 
 // Aw (width > 0) or A (width 0: the whole text).
 std::string edit_text(std::string_view text, int width);
+// Aw over `field`, its w columns (w = the text's length for A).
+void edit_text(std::span<char> field, std::string_view text);
 
 // The outcome of reading one field. For an invalid character, `offset` is
 // its index in the field.

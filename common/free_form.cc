@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/field_edit.h"
 #include "common/layout.h"
@@ -14,9 +15,10 @@ bool is_space(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One value as typed: its text (quotes removed for a quoted one) and where
-// it began in the record.
+// it began in the record. The text is a view of the record, or of the
+// reader's copy of a quoted value.
 struct Value {
-  std::string text;
+  std::string_view text;
   std::size_t start = 0;  // index in the record of the value's first char
   bool quoted = false;
   bool null = false;      // r* alone
@@ -108,25 +110,29 @@ class FreeFormReader {
     if (c == '\'' || c == '"') {
       // A doubled quote character inside stands for one.
       value.quoted = true;
+      quoted_.clear();
       ++pos_;
       while (pos_ < record_.size()) {
         const char d = record_[pos_++];
         if (d == c) {
           if (pos_ < record_.size() && record_[pos_] == c) {
-            value.text += c;
+            quoted_ += c;
             ++pos_;
             continue;
           }
           break;
         }
-        value.text += d;
+        quoted_ += d;
       }
+      value.text = quoted_;
       return value;
     }
+    const std::size_t start = pos_;
     while (pos_ < record_.size() && !is_space(record_[pos_]) &&
            record_[pos_] != ',' && record_[pos_] != '/') {
-      value.text += record_[pos_++];
+      ++pos_;
     }
+    value.text = std::string_view(record_).substr(start, pos_ - start);
     return value;
   }
 
@@ -134,7 +140,7 @@ class FreeFormReader {
     if (std::string* const* t = std::get_if<std::string*>(&item)) {
       std::string& text = **t;
       const std::size_t length = text.size();
-      text = value.text.substr(0, length);
+      text.assign(value.text.substr(0, length));
       text.resize(length, ' ');
       return true;
     }
@@ -169,7 +175,7 @@ class FreeFormReader {
     }
     if (outcome.status != kReadOk) {
       result.status = outcome.status;
-      result.insert = value.text;
+      result.insert = std::string(value.text);
       return false;
     }
     return true;
@@ -179,6 +185,7 @@ class FreeFormReader {
   std::span<const InItem> items_;
   std::string record_;
   std::size_t pos_ = 0;
+  std::string quoted_;  // the text of the last quoted value
 };
 
 }  // namespace
