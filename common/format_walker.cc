@@ -7,10 +7,16 @@ namespace qc {
 FormatWalker::FormatWalker(const LayoutProgram& program,
                            std::size_t item_count)
     : program_(program), items_left_(item_count) {
-  stack_.push_back({&program_.nodes, 0, 1});
+  if (program_.depth <= kLocalFrames) {
+    frames_ = local_frames_.data();
+  } else {
+    deep_frames_.resize(program_.depth);
+    frames_ = deep_frames_.data();
+  }
+  frames_[depth_++] = {&program_.nodes, 0, 1};
 }
 
-FormatWalker::Step FormatWalker::next() {
+FormatWalker::Step FormatWalker::walk() {
   using Kind = Step::Kind;
   while (!done_) {
     if (repeats_left_ > 0) {
@@ -20,14 +26,14 @@ FormatWalker::Step FormatWalker::next() {
       ++taken_this_pass_;
       return {Kind::code, repeated_};
     }
-    Frame& frame = stack_.back();
+    Frame& frame = top();
     if (frame.index == frame.nodes->size()) {
-      if (stack_.size() > 1) {
+      if (depth_ > 1) {
         if (--frame.passes_left > 0) {
           frame.index = 0;
         } else {
-          stack_.pop_back();
-          ++stack_.back().index;
+          --depth_;
+          ++top().index;
         }
         continue;
       }
@@ -43,7 +49,7 @@ FormatWalker::Step FormatWalker::next() {
     }
     const LayoutNode& node = (*frame.nodes)[frame.index];
     if (node.is_group) {
-      stack_.push_back({&node.group, 0, node.repeat});
+      frames_[depth_++] = {&node.group, 0, node.repeat};
       continue;
     }
     ++frame.index;

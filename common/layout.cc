@@ -1,5 +1,6 @@
 #include "common/layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 
@@ -40,52 +41,87 @@ using StepKind = FormatWalker::Step::Kind;
                               layout.text());
 }
 
-// The record being composed: blank until written, ending after the
-// rightmost column written.
+// The records of one write operation, composed into the strings of
+// `records`: a string already there is written over, keeping its room.
 class RecordBuilder {
  public:
+  explicit RecordBuilder(std::vector<std::string>& records)
+      : records_(records) {
+    start_record();
+  }
+
+  // The next `width` columns, blank until written; the position moves
+  // past them.
+  std::span<char> columns(std::size_t width) {
+    const std::size_t end = column_ + width;
+    // Blanks ahead of the fields, a line's worth at once rather than field
+    // by field; the record is cut after its rightmost column written when
+    // it ends.
+    if (record_->size() < end) record_->resize(std::max(end, kLineRoom), ' ');
+    if (end_ < end) end_ = end;
+    const std::span<char> field(record_->data() + column_, width);
+    column_ = end;
+    return field;
+  }
   void write(std::string_view text) {
-    // Room for a whole line at once rather than growing field by field.
-    if (record_.capacity() < kLineRoom) record_.reserve(kLineRoom);
-    if (record_.size() < column_ + text.size()) {
-      record_.resize(column_ + text.size(), ' ');
-    }
-    text.copy(record_.data() + column_, text.size());
-    column_ += text.size();
+    text.copy(columns(text.size()).data(), text.size());
   }
   void move_right(std::size_t n) { column_ += n; }
   void move_to(std::size_t column) { column_ = column - 1; }
-  std::string finish() {
-    column_ = 0;
-    return std::move(record_);
+  void next_record() {
+    end_record();
+    start_record();
+  }
+  // Ends the last record, and drops the strings of `records` that this
+  // operation did not use.
+  void finish() {
+    end_record();
+    records_.resize(count_);
   }
 
  private:
   static constexpr std::size_t kLineRoom = 160;
 
-  std::string record_;
+  void start_record() {
+    if (count_ == records_.size()) records_.emplace_back();
+    record_ = &records_[count_++];
+    record_->clear();
+    column_ = 0;
+    end_ = 0;
+  }
+  void end_record() { record_->resize(end_); }
+
+  std::vector<std::string>& records_;
+  std::size_t count_ = 0;  // records begun, the current one included
+  std::string* record_ = nullptr;  // the current one
   std::size_t column_ = 0;
+  std::size_t end_ = 0;  // after the rightmost column written
 };
 
-std::string edit_item(const Layout& layout, const FieldCode& code,
-                      const OutItem& item) {
+void write_item(RecordBuilder& record, const Layout& layout,
+                const FieldCode& code, const OutItem& item) {
   switch (code.kind) {
     case Kind::real:
       if (const double* d = std::get_if<double>(&item)) {
-        return edit_real(*d, code.width, code.decimals, kDoubleDigitsOut);
+        return edit_real(record.columns(static_cast<std::size_t>(code.width)),
+                         *d, code.decimals, kDoubleDigitsOut);
       }
       if (const float* f = std::get_if<float>(&item)) {
-        return edit_real(*f, code.width, code.decimals, kFloatDigitsOut);
+        return edit_real(record.columns(static_cast<std::size_t>(code.width)),
+                         *f, code.decimals, kFloatDigitsOut);
       }
       break;
     case Kind::integer:
       if (const std::int32_t* i = std::get_if<std::int32_t>(&item)) {
-        return edit_integer(*i, code.width);
+        return edit_integer(
+            record.columns(static_cast<std::size_t>(code.width)), *i);
       }
       break;
     case Kind::text:
       if (const std::string_view* t = std::get_if<std::string_view>(&item)) {
-        return edit_text(*t, code.width);
+        const std::size_t width =
+            code.width == 0 ? t->size() : static_cast<std::size_t>(code.width);
+        return edit_text(record.columns(width), *t);
       }
       break;
     default:
@@ -96,17 +132,16 @@ std::string edit_item(const Layout& layout, const FieldCode& code,
 
 }  // namespace
 
-std::vector<std::string> compose(const Layout& layout,
-                                 std::span<const OutItem> items) {
-  std::vector<std::string> records;
-  RecordBuilder record;
+void compose(const Layout& layout, std::span<const OutItem> items,
+             std::vector<std::string>& records) {
+  RecordBuilder record(records);
   FormatWalker walker(layout.program(), items.size());
   std::size_t next_item = 0;
   for (;;) {
     const FormatWalker::Step step = walker.next();
     if (step.kind == StepKind::done) break;
     if (step.kind == StepKind::record_end) {
-      records.push_back(record.finish());
+      record.next_record();
       continue;
     }
     const FieldCode& code = *step.code;
@@ -118,17 +153,25 @@ std::vector<std::string> compose(const Layout& layout,
         record.move_to(static_cast<std::size_t>(code.count));
         break;
       case Kind::slash:
-        records.push_back(record.finish());
+        record.next_record();
         break;
       case Kind::literal:
         record.write(code.literal);
         break;
       default:
-        record.write(edit_item(layout, code, items[next_item++]));
+        write_item(record, layout, code, items[next_item++]);
         break;
     }
   }
-  records.push_back(record.finish());
+  record.finish();
+}
+
+std::vector<std::string> compose(const Layout& layout,
+                                 std::span<const OutItem> items) {
+  std::vector<std::string> records;
+  // Room for the records of most operations, taken at once.
+  records.reserve(4);
+  compose(layout, items, records);
   return records;
 }
 

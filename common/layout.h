@@ -51,6 +51,10 @@ class Layout {
 // its columns from column 1, trailing blanks written by fields included.
 std::vector<std::string> compose(const Layout& layout,
                                  std::span<const OutItem> items);
+// The same into `records`, whose strings are written over: a caller that
+// keeps them from one operation to the next composes without allocating.
+void compose(const Layout& layout, std::span<const OutItem> items,
+             std::vector<std::string>& records);
 
 // Writing into a text variable: the first composed record, from its first
 // character, cut or blank-padded to `length`.

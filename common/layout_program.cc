@@ -1,5 +1,6 @@
 #include "common/layout_program.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qc {
@@ -20,6 +21,7 @@ class Parser {
     for (std::size_t i = 0; i < program.nodes.size(); ++i) {
       if (program.nodes[i].is_group) program.reversion_index = i;
     }
+    program.depth = 1 + deepest_group_;
     return program;
   }
 
@@ -127,8 +129,10 @@ class Parser {
     if (code == '(') {
       ++pos_;
       node.is_group = true;
+      deepest_group_ = std::max(deepest_group_, ++open_groups_);
       node.group = parse_list();
       if (!accept(')')) fail("')' expected");
+      --open_groups_;
       return node;
     }
     if (code == 'F') {
@@ -177,6 +181,8 @@ class Parser {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t open_groups_ = 0;  // inside the outer parentheses
+  std::size_t deepest_group_ = 0;
 };
 
 }  // namespace

@@ -45,6 +45,9 @@ class LayoutProgram {
   // items left: the last group opened directly inside the outer
   // parentheses, or the start.
   std::size_t reversion_index = 0;
+  // The most groups open at once while the layout is walked, the outer
+  // parentheses included.
+  std::size_t depth = 1;
 };
 
 // Throws std::invalid_argument naming the offending position.
