@@ -2,6 +2,7 @@
 // the closed report, run in-process with the console redirected.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/console.h"
@@ -26,7 +27,14 @@ std::string full_series() {
 void BM_FullSeries(benchmark::State& state) {
   qc::test::TempLab lab;
   lab.write("Val_jour.txt", full_series());
+  const std::filesystem::path report = lab.file("QC_0303_140509.doc");
   for (auto _ : state) {
+    // A run of the day makes a new report, named after its time. Left from
+    // the iteration before, it would be rewritten safely instead: written
+    // aside and synced to the disk, which is not what a run does.
+    state.PauseTiming();
+    std::filesystem::remove(report);
+    state.ResumeTiming();
     qc::MemoryConsole console;
     qc::Runtime rt(console, qc::test::fixed_clock(qc::test::kTestReading),
                    lab.path());
