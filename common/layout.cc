@@ -54,10 +54,7 @@ class RecordBuilder {
   // past them.
   std::span<char> columns(std::size_t width) {
     const std::size_t end = column_ + width;
-    // Blanks ahead of the fields, a line's worth at once rather than field
-    // by field; the record is cut after its rightmost column written when
-    // it ends.
-    if (record_->size() < end) record_->resize(std::max(end, kLineRoom), ' ');
+    if (record_->size() < end) lay_blanks(end);
     if (end_ < end) end_ = end;
     const std::span<char> field(record_->data() + column_, width);
     column_ = end;
@@ -90,6 +87,12 @@ class RecordBuilder {
     end_ = 0;
   }
   void end_record() { record_->resize(end_); }
+  // Blanks ahead of the fields, a line's worth at once rather than field by
+  // field; the record is cut after its rightmost column written when it
+  // ends. Seldom needed, so kept out of the way of the fields.
+  [[gnu::noinline]] void lay_blanks(std::size_t end) {
+    record_->resize(std::max(end, kLineRoom), ' ');
+  }
 
   std::vector<std::string>& records_;
   std::size_t count_ = 0;  // records begun, the current one included
