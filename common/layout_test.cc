@@ -71,6 +71,27 @@ TEST(Compose, LiteralsMovesAndOverwriting) {
             Records{"axcdef   y"});
 }
 
+TEST(Compose, FieldsWrittenBackOverEarlierColumnsReplaceThemWhole) {
+  // Leading blanks, asterisks and a word's trailing blanks overwrite too.
+  EXPECT_EQ(write("(\"abcdefghijkl\", T2, F5.1, T8, I2, T10, A3, T1, F1.0)",
+                  {1.5, std::int32_t{7}, std::string_view("xy"), 25.0}),
+            Records{"*  1.5g 7 xy"});
+  EXPECT_EQ(write("(\"abcdefgh\", T1, F6.1)", {std::nan("")}),
+            Records{"NaN   gh"});
+}
+
+TEST(Compose, IntoRecordsAlreadyHeld) {
+  // Strings left from an earlier operation, longer or more of them: what is
+  // composed over them is what a fresh operation composes.
+  Records records{std::string(200, 'z'), "second", "third"};
+  compose(Layout("(F6.2, /, 2X, A)"),
+          std::vector<OutItem>{1.25, std::string_view("ab")}, records);
+  EXPECT_EQ(records, (Records{"  1.25", "  ab"}));
+  compose(Layout("(/, /, I3)"), std::vector<OutItem>{std::int32_t{5}},
+          records);
+  EXPECT_EQ(records, (Records{"", "", "  5"}));
+}
+
 TEST(Compose, GroupsAndSlashes) {
   EXPECT_EQ(write("(/, /, T14, 8(\"+---------\"), \"+\")"),
             (Records{"", "", std::string(13, ' ') + [] {
@@ -82,6 +103,12 @@ TEST(Compose, GroupsAndSlashes) {
   EXPECT_EQ(write("(5X, 3(\"*\"), /, 2(\"a\", 2(\"b\")))"),
             (Records{"     ***", "abbabb"}));
   EXPECT_EQ(write("(/)"), (Records{"", ""}));
+  // Groups nested deeper than the programs' layouts nest them.
+  EXPECT_EQ(write("(2(2(2(2(2(2(2(2(2(2(\"a\")))))))))))"),
+            Records{std::string(1024, 'a')});
+  EXPECT_EQ(write("(((((((((((I1)))))))))))",
+                  {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}}),
+            (Records{"1", "2", "3"}));
 }
 
 TEST(Compose, ReversionWritesOneRecordPerPass) {
