@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQC_BUILD_CHART=ON -DQC_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)" 2>&1 | grep -E "error|warning|Error" || true
 cmake --build "$dir" -j"$(nproc)" >/dev/null
