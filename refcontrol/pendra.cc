@@ -75,6 +75,19 @@ void run(qc::Runtime& rt) {
   static const qc::Layout cibles_read{qc::cp1252(qc::kCiblesRead)};
   rt.open_file(kTargetUnit, qc::kCiblesFile);
   rt.read_fields(kTargetUnit, cibles_read, {&cible, &e});
+  // A target or standard deviation that the history record cannot hold
+  // (not finite, or asterisks in its F8.4 field) would be filed with every
+  // judged result and hide all later records: refuse it as it is read. A
+  // negative target is the sliding marker and is never filed.
+  const bool cible_unusable = !(0.0 > cible) && !fits_record_field(cible);
+  if (cible_unusable || !fits_record_field(e)) {
+    qc::ReadResult out_of_range;
+    out_of_range.status = qc::kRealOutOfRange;
+    const std::string& line = rt.last_record(kTargetUnit);
+    const std::size_t column = cible_unusable ? 0 : 10;
+    out_of_range.insert = column < line.size() ? line.substr(column, 10) : "";
+    rt.fail_read(kTargetUnit, out_of_range);
+  }
   rt.close_file(kTargetUnit);
 
   if (history_count == kHistoryCapacity) trim_history(rt, history, run_date);

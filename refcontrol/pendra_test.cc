@@ -298,6 +298,45 @@ TEST(Failure, AShortTargetLineReadsAsBlanks) {
   EXPECT_NE(run.screen.find("     0.000     0.000     0.000        0.000"), std::string::npos);
 }
 
+// A target or standard deviation that the history record cannot hold would
+// be filed with every result and hide the records behind it; the sliding
+// marker, never filed, may be any negative number.
+TEST(Failure, TargetValuesTheRecordCannotHoldEndTheRunBeforeAnyTrim) {
+  struct Case {
+    const char* cibles;
+    const char* insert;  // nullptr: the run goes on
+  };
+  const Case cases[] = {
+      {"1000.00000   0.02000   20010101  \r\n", "1000.00000"},
+      {"   0.800001000.00000   20010101  \r\n", "1000.00000"},
+      {"       nan   0.02000   20010101  \r\n", "       nan"},
+      {"   0.80000      -inf   20010101  \r\n", "      -inf"},
+      {"   0.80000 -99.99996   20010101  \r\n", " -99.99996"},
+      {" -99.99996   0.02000   20010101  \r\n", nullptr},
+      {"-500.00000   0.02000   20010101  \r\n", nullptr},
+      {" 999.99990   0.02000   20010101  \r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cibles);
+    qc::test::TempLab lab;
+    const std::string history = history_of(numbered(100));
+    lab.write(qc::kRefMatFile, history);
+    lab.write(qc::kCiblesFile, c.cibles);
+    const auto run = run_pendra(lab, "0.8\n");
+    if (c.insert == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.error;
+      continue;
+    }
+    EXPECT_EQ(run.status, 8);
+    EXPECT_EQ(first_line(run.error),
+              std::string("Real number (") + c.insert + ")is out of range (unit=11).");
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_EQ(lab.read(qc::kCiblesFile), c.cibles);
+    EXPECT_FALSE(lab.exists(qc::kArchiveFile));
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+  }
+}
+
 TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
   qc::test::TempLab lab;
   const auto results = numbered(100);
