@@ -93,6 +93,9 @@ struct Runtime::Impl {
   KeyboardSource keyboard;
   std::map<int, std::unique_ptr<RecordFile>> files;
   std::map<int, std::string> last_records;
+  // The strings of the last write operation, composed over by the next one
+  // so that a run of writes reuses their room.
+  std::vector<std::string> composed;
   DiagnosticSink sink;
 
   bool both_consoles() const {
@@ -282,8 +285,12 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
 
 void Runtime::write_fields(int unit, const Layout& layout,
                            std::span<const OutItem> items, Location loc) {
-  std::vector<std::string> records = compose(layout, items);
+  // Taken out while in use: a write made while these records are sent (a
+  // diagnostic) composes into strings of its own.
+  std::vector<std::string> records = std::move(impl_->composed);
+  compose(layout, items, records);
   impl_->send_records(*this, unit, records, loc);
+  impl_->composed = std::move(records);
 }
 
 void Runtime::free_form_write(int unit, std::string_view text, Location loc) {
