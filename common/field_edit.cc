@@ -246,6 +246,14 @@ std::string edit_text(std::string_view text, int width) {
   return out;
 }
 
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = [] {
+  std::array<double, 23> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
 FieldRead read_real(std::string_view field, int decimals, bool single,
                     double& value) {
   const std::size_t n = field.size();
@@ -345,6 +353,23 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
 
   if (digit_count == 0) {
     value = negative ? -0.0 : 0.0;
+    return {};
+  }
+  // Up to 15 digits make an integer that a double holds exactly, and 10^22
+  // is the largest power of ten that it holds exactly: one multiplication
+  // or division of the two is then rounded correctly, which is all the
+  // conversion below would give, at a fraction of its cost.
+  const long long power = scale + exponent;
+  if (!single && digit_count <= 15 && power >= -22 && power <= 22) {
+    std::uint64_t digits = 0;
+    for (std::size_t k = 0; k < digit_count; ++k) {
+      digits = digits * 10 + static_cast<std::uint64_t>(number[k] - '0');
+    }
+    const double whole = static_cast<double>(digits);
+    const double result =
+        power < 0 ? whole / kExactPowersOfTen[static_cast<std::size_t>(-power)]
+                  : whole * kExactPowersOfTen[static_cast<std::size_t>(power)];
+    value = negative ? -result : result;
     return {};
   }
   char* const first = number.data();
