@@ -124,19 +124,39 @@ bool edit_real_quickly(std::span<char> field, double value, int decimals,
     units = static_cast<std::uint64_t>(rounded);
   }
 
-  // The digits of the units, after as many zeros as make d decimals.
-  std::array<char, 48> text;
-  char* const digits = text.data() + kQuickDecimals + 1;
-  char* const end =
-      units == 0 ? digits
-                 : std::to_chars(digits, text.data() + text.size(), units).ptr;
-  if (end - digits > max_digits) return false;
-  char* const begin = std::min(digits, end - decimals);
-  std::fill(begin, digits, '0');
-  const auto int_count = static_cast<std::size_t>(end - decimals - begin);
-  const std::string_view all(begin, end);
-  lay_out_real(field, value < 0, all.substr(0, int_count),
-               all.substr(int_count));
+  // The digits of the units, laid out as lay_out_real does, but written
+  // straight into the field from its right end: the last d digits are the
+  // decimals (zeros when the units run out), any before them the integer
+  // part, which has no leading zeros here. More significant digits than
+  // max_digits are cut by the other path.
+  if (max_digits <= kQuickDecimals &&
+      units >= kPowersOfTen[static_cast<std::size_t>(max_digits)]) {
+    return false;
+  }
+  int int_count = 0;
+  const std::uint64_t whole =
+      units / kPowersOfTen[static_cast<std::size_t>(decimals)];
+  for (std::uint64_t rest = whole; rest != 0; rest /= 10) ++int_count;
+  const bool sign = value < 0 && units != 0;
+  std::size_t length = (sign ? 1 : 0) + static_cast<std::size_t>(int_count) +
+                       1 + static_cast<std::size_t>(decimals);
+  const bool zero_in_front = int_count == 0 && length < field.size();
+  if (zero_in_front) ++length;
+  if (length > field.size()) {
+    fill_asterisks(field);
+    return true;
+  }
+  char* out = field.data() + field.size();
+  for (int k = 0; k < decimals; ++k, units /= 10) {
+    *--out = static_cast<char>('0' + units % 10);
+  }
+  *--out = '.';
+  for (int k = 0; k < int_count; ++k, units /= 10) {
+    *--out = static_cast<char>('0' + units % 10);
+  }
+  if (zero_in_front) *--out = '0';
+  if (sign) *--out = '-';
+  std::fill(field.data(), out, ' ');
   return true;
 }
 
