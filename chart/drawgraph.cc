@@ -22,15 +22,20 @@ constexpr std::int32_t kSolid = 0;
 constexpr std::int32_t kDashed = 2;
 constexpr std::int32_t kSolidFill = 4;
 
-// The next running value of a tick loop, or nothing when adding the step no
-// longer moves the value on: a step below half the spacing of single-
-// precision values near the axis would otherwise keep the loop going for
-// ever on the same tick.
-bool advance(float& tick, float step) {
-  const float next = single(wide(tick) + wide(step));
-  if (!(next > tick)) return false;
-  tick = next;
-  return true;
+// Calls draw(tick) for the running single-precision ticks from + step,
+// from + 2 step, ... while they lie below `to` (a NaN ends it). The loop
+// also ends when adding the step no longer moves the value on: a step below
+// half the spacing of single-precision values near the axis would otherwise
+// keep it going for ever on the same tick.
+template <typename Draw>
+void for_each_tick(float from, float to, float step, Draw draw) {
+  float tick = single(wide(from) + wide(step));
+  while (tick < to) {
+    draw(tick);
+    const float next = single(wide(tick) + wide(step));
+    if (!(next > tick)) break;
+    tick = next;
+  }
 }
 
 }  // namespace
@@ -58,29 +63,25 @@ void iaxes(Graphics& g, float xmin, float xmax, float xstep, float ymin,
 
   const float x_tick_end = single(wide(ymin) - wide(0.1f) * margin_y);
   const float x_label_y = single(wide(ymin) - wide(0.2f) * margin_y);
-  float tick_x = single(wide(xmin) + wide(xstep));
-  while (tick_x < xmax) {
+  for_each_tick(xmin, xmax, xstep, [&](float tick_x) {
     g.igrmoveto(tick_x, ymin);
     g.igrlineto(tick_x, x_tick_end);
     const qc::OutItem item{static_cast<std::int32_t>(tick_x)};
     const std::string tick_label = qc::compose_text(kXLabel, {&item, 1}, 4);
     g.igrcharout(single(wide(tick_x) - wide(0.2f)), x_label_y, tick_label);
-    if (!advance(tick_x, xstep)) break;
-  }
+  });
 
   g.igrcharjustify("r");
 
   const float y_tick_end = single(wide(xmin) - wide(0.1f) * margin_x);
   const float y_label_x = single(wide(xmin) - wide(0.2f) * margin_x);
-  float tick_y = single(wide(ymin) + wide(ystep));
-  while (tick_y < ymax) {
+  for_each_tick(ymin, ymax, ystep, [&](float tick_y) {
     g.igrmoveto(xmin, tick_y);
     g.igrlineto(y_tick_end, tick_y);
     const qc::OutItem item{tick_y};
     const std::string tick_label = qc::compose_text(kYLabel, {&item, 1}, 4);
     g.igrcharout(y_label_x, tick_y, tick_label);
-    if (!advance(tick_y, ystep)) break;
-  }
+  });
 
   g.igrcharjustify("c");
   g.igrcharsize(1.5f, 1.5f);
