@@ -11,10 +11,6 @@ namespace {
 
 constexpr int kChartPoints = 20;
 
-// A value evaluated in double precision, stored in single precision.
-float single(double value) { return static_cast<float>(value); }
-double wide(float value) { return static_cast<double>(value); }
-
 constexpr std::int32_t kBlack = 223;
 constexpr std::int32_t kMagenta = 180;
 constexpr std::int32_t kBlue = 159;

@@ -18,6 +18,10 @@ namespace chart {
 
 inline constexpr int kHistoryCapacity = 100;
 
+// A value evaluated in double precision, stored in single precision.
+inline float single(double value) { return static_cast<float>(value); }
+inline double wide(float value) { return static_cast<double>(value); }
+
 // chart_data: filled by the program, read by drawgraph.
 struct ChartData {
   float y_min = 0.0f;  // cible - 5 e: bottom of the vertical axis

@@ -11,9 +11,6 @@
 namespace chart {
 namespace {
 
-float single(double value) { return static_cast<float>(value); }
-double wide(float value) { return static_cast<double>(value); }
-
 // Ends the run when no window could be made: in a box where the window
 // system can show one, else on the error stream.
 [[noreturn]] void window_failed(qc::Runtime& runtime, Graphics& graphics) {
