@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/encoding.h"
@@ -19,7 +19,6 @@ constexpr int kRows = 41;     // plot rows
 
 // The layouts of the page, parsed once.
 struct PlotLayouts {
-  qc::Layout page_header{qc::cp1252(R"L(("1", T80, A, 3X, "Page ", I2))L")};
   qc::Layout title{qc::cp1252(
       R"L((5X, "Evaluation graphique, régression de Syy sur les quantiles khi-2",)L"
       R"L( /, 5X, "***************************************************************"))L")};
@@ -87,16 +86,8 @@ const qc::Layout& labelled_row_for(const PlotLayouts& l, double value) {
 
 }  // namespace
 
-void cor_reg(qc::Runtime& runtime, const double* q, const double* syy, int n,
-             std::string_view date_stamp, int& page_number) {
+void cor_reg(Report& report, const double* q, const double* syy, int n) {
   const PlotLayouts& l = layouts();
-  const auto write = [&](const qc::Layout& layout,
-                         std::span<const qc::OutItem> items) {
-    runtime.write_fields(kReportUnit, layout, items);
-  };
-  const auto write_text = [&](const qc::Layout& layout) {
-    runtime.write_fields(kReportUnit, layout);
-  };
 
   // Sums and extremes, one term at a time in index order.
   double sum_x = 0.0, sum_y = 0.0, sum_xx = 0.0, sum_yy = 0.0, sum_xy = 0.0;
@@ -125,40 +116,26 @@ void cor_reg(qc::Runtime& runtime, const double* q, const double* syy, int n,
   const double dy = (y1 - y0) * 0.025;
 
   // The coefficient page.
-  page_number = page_number + 1;
-  {
-    const std::array<qc::OutItem, 2> items{date_stamp,
-                                           std::int32_t{page_number}};
-    write(l.page_header, items);
-  }
-  write_text(l.title);
-  write_text(l.quantile_heading);
+  report.new_page();
+  report.write(l.title);
+  report.write(l.quantile_heading);
   std::vector<qc::OutItem> values;
   values.reserve(n > 0 ? static_cast<std::size_t>(n) : 0);
   for (int i = 0; i < n; ++i) values.emplace_back(q[i]);
-  write(l.value_list, values);
-  write_text(l.syy_heading);
+  report.write(l.value_list, values);
+  report.write(l.syy_heading);
   values.clear();
   for (int i = 0; i < n; ++i) values.emplace_back(syy[i]);
-  write(l.value_list, values);
+  report.write(l.value_list, values);
 
   const double b = sum_xy / sum_xx;
   // Longer series push the coefficients onto a page of their own; it has no
   // header and is not counted.
-  if (n > 80) write_text(l.extra_page);
-  {
-    const std::array<qc::OutItem, 1> item{b};
-    write(l.slope, item);
-  }
+  if (n > 80) report.write(l.extra_page);
+  report.write(l.slope, {b});
   const double r = sp_xy / std::sqrt(ss_x * ss_y);
-  {
-    const std::array<qc::OutItem, 1> item{r};
-    write(l.correlation, item);
-  }
-  {
-    const std::array<qc::OutItem, 1> item{std::sqrt(b)};
-    write(l.root_of_slope, item);
-  }
+  report.write(l.correlation, {r});
+  report.write(l.root_of_slope, {std::sqrt(b)});
 
   // Grid bounds by repeated addition (index 0 unused: bounds count from 1).
   std::array<double, kColumns + 2> x_bounds{};
@@ -170,7 +147,7 @@ void cor_reg(qc::Runtime& runtime, const double* q, const double* syy, int n,
   y_bounds[1] = t + dy;
   for (int k = 2; k <= kRows + 1; ++k) y_bounds[k] = y_bounds[k - 1] + dy;
 
-  write_text(l.top_frame);
+  report.write(l.top_frame);
 
   static constexpr char kCountMarks[] = "*23456789";
   std::array<char, kColumns> cells{};
@@ -210,22 +187,22 @@ void cor_reg(qc::Runtime& runtime, const double* q, const double* syy, int n,
       for (int c = 0; c < kColumns; ++c) {
         row_items[c + 1] = std::string_view(&cells[c], 1);
       }
-      write(labelled_row_for(l, above), row_items);
+      report.write(labelled_row_for(l, above), row_items);
     } else {
       for (int c = 0; c < kColumns; ++c) {
         row_items[c] = std::string_view(&cells[c], 1);
       }
-      write(l.plain_row,
-            std::span<const qc::OutItem>(row_items.data(), kColumns));
+      report.write(l.plain_row,
+                   std::span<const qc::OutItem>(row_items.data(), kColumns));
     }
   }
 
   {
     std::array<qc::OutItem, 9> labels{};
     for (int j = 0; j < 9; ++j) labels[j] = x_bounds[2 + 10 * j];
-    write(l.bottom_frame, labels);
+    report.write(l.bottom_frame, labels);
   }
-  write_text(l.closing);
+  report.write(l.closing);
 }
 
 }  // namespace series

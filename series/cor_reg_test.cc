@@ -32,8 +32,10 @@ std::string plot_page(const std::vector<double>& q,
                       lab.path());
   runtime.open_file(kReportUnit, "r.doc", qc::FilePosition::start,
                     qc::RecordStyle::carriage_control);
-  cor_reg(runtime, q.data(), syy.data(), static_cast<int>(q.size()), kStamp,
-          page_number);
+  Report report(runtime, kStamp);
+  report.page_number() = page_number;
+  cor_reg(report, q.data(), syy.data(), static_cast<int>(q.size()));
+  page_number = report.page_number();
   runtime.close_file(kReportUnit);
   EXPECT_EQ(console.screen(), "");
   EXPECT_EQ(console.error(), "");

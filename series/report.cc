@@ -34,6 +34,11 @@ void Report::write(const qc::Layout& layout,
   runtime_.write_fields(kReportUnit, layout, items);
 }
 
+void Report::write(const qc::Layout& layout,
+                   std::span<const qc::OutItem> items) {
+  runtime_.write_fields(kReportUnit, layout, items);
+}
+
 void Report::first_page_header() {
   write(kFirstPageHeader, {std::string_view(date_stamp_), page_number_});
 }

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/layout.h"
 #include "common/runtime.h"
-#include "series/cor_reg.h"  // kReportUnit, kSeriesUnit
 
 namespace series {
+
+inline constexpr int kReportUnit = 8;
+inline constexpr int kSeriesUnit = 9;
 
 // "QC_MMDD_hhmmss.doc" from run_date (CCYYMMDD) and run_time (hhmmss.sss).
 std::string report_name(const qc::RunDateTime& when);
@@ -34,6 +37,7 @@ class Report {
   // character.
   void write(const qc::Layout& layout,
              std::initializer_list<qc::OutItem> items = {});
+  void write(const qc::Layout& layout, std::span<const qc::OutItem> items);
 
   // The header of page 1, the only one without a form feed in front of it.
   void first_page_header();

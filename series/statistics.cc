@@ -112,8 +112,7 @@ void probability_plot(Report& report, SeriesStore& store) {
   static PlotInputs inputs;
   plot_inputs(store.count, inputs);
   mono_sort(store.syy.data(), store.count);
-  cor_reg(report.runtime(), inputs.chi2_quantile.data(), store.syy.data(),
-          store.count, report.date_stamp(), report.page_number());
+  cor_reg(report, inputs.chi2_quantile.data(), store.syy.data(), store.count);
 }
 
 void write_residuals(Report& report, const double* residuals,
@@ -128,9 +127,8 @@ void write_residuals(Report& report, const double* residuals,
     const int first = (line - 1) * kResidualsPerLine;
     const int count = std::min(kResidualsPerLine, residual_count - first);
     for (int m = 0; m < count; ++m) items[m] = residuals[first + m];
-    report.runtime().write_fields(
-        kReportUnit, kResidualLine,
-        std::span<const qc::OutItem>(items.data(), count));
+    report.write(kResidualLine,
+                 std::span<const qc::OutItem>(items.data(), count));
   }
 }
 
