@@ -68,8 +68,8 @@ TEST(BadInput, PendraDayValue) {
   };
   for (const Answer& c : cases) {
     test::TempLab lab;
-    lab.write(kRefMat, history(12));
-    lab.write(kCibles, kFixedTarget);
+    lab.write(kRefMatFile, history(12));
+    lab.write(kCiblesFile, kFixedTarget);
     expect_nothing_filed(c, lab);
   }
 }
@@ -78,19 +78,19 @@ TEST(BadInput, PendraDayValue) {
 // and nothing is filed.
 TEST(BadInput, PendraAfterATrimFilesNothing) {
   test::TempLab lab;
-  lab.write(kRefMat, history(100));
-  lab.write(kCibles, kFixedTarget);
+  lab.write(kRefMatFile, history(100));
+  lab.write(kCiblesFile, kFixedTarget);
   const test::ProcessResult run =
       test::run_process(QC_PENDRA_BINARY, options_for(lab, "abc\n"));
   EXPECT_EQ(run.exit_status, 4);
   EXPECT_TRUE(one_diagnostic(run.err, invalid('a')));
   const std::string all = history(100);
   const std::size_t half = all.size() / 2;
-  EXPECT_EQ(lab.read(kRefMat), all.substr(half));
-  const std::string archive = lab.read(kArch);
+  EXPECT_EQ(lab.read(kRefMatFile), all.substr(half));
+  const std::string archive = lab.read(kArchiveFile);
   EXPECT_EQ(archive.substr(0, 50), std::string(50, ' '));
   EXPECT_EQ(archive.substr(60), all.substr(0, half));
-  EXPECT_FALSE(lab.exists(kRefuses));
+  EXPECT_FALSE(lab.exists(kRefusesFile));
 }
 #endif
 
@@ -171,8 +171,8 @@ TEST(BadInput, TulvetEveryPrompt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.what);
     test::TempLab lab;
-    lab.write(kRefMat, history(12));
-    lab.write(kCibles, kFixedTarget);
+    lab.write(kRefMatFile, history(12));
+    lab.write(kCiblesFile, kFixedTarget);
     const test::ProcessResult run = test::run_process(
         QC_TULVET_BINARY, options_for(lab, c.prompt + c.answer.input));
     EXPECT_EQ(run.exit_status, c.answer.status) << run.err;
@@ -181,8 +181,8 @@ TEST(BadInput, TulvetEveryPrompt) {
     } else {
       EXPECT_TRUE(one_diagnostic(run.err, c.answer.diagnostic));
     }
-    EXPECT_EQ(lab.read(kRefMat), history(12));
-    const std::string cibles = lab.read(kCibles);
+    EXPECT_EQ(lab.read(kRefMatFile), history(12));
+    const std::string cibles = lab.read(kCiblesFile);
     if (c.written) {
       EXPECT_EQ(cibles.substr(0, 23), "  -1.00000   0.02000   ");
       EXPECT_EQ(cibles.size(), 35u);
@@ -201,11 +201,11 @@ struct SeriesRun {
 
 SeriesRun run_series(const std::string& series) {
   test::TempLab lab;
-  lab.write(kSeries, series);
+  lab.write(kSeriesFile, series);
   SeriesRun run{test::run_process(QC_MORSK_BINARY,
                                   options_for(lab, "", Clock::fixed)),
                 lab.read(kReport)};
-  EXPECT_EQ(lab.read(kSeries), series) << "the series is only read";
+  EXPECT_EQ(lab.read(kSeriesFile), series) << "the series is only read";
   return run;
 }
 

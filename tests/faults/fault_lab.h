@@ -10,16 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/records.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 
 namespace qc::faults {
 
-inline constexpr const char* kRefMat = "Ref_mat.txt";
-inline constexpr const char* kRefuses = "Refus\xE9s.txt";
-inline constexpr const char* kArch = "Arch.txt";
-inline constexpr const char* kCibles = "Cibles.txt";
-inline constexpr const char* kSeries = "Val_jour.txt";
 // The report of a run at the tests' fixed time, 2001-03-03 14:05:09.
 inline constexpr const char* kReport = "QC_0303_140509.doc";
 

@@ -45,32 +45,32 @@ std::string io_error(const char* call, int error, int unit) {
 // Twelve accepted results, a fixed target of 0.8 and 0.02, two refused
 // results: 0.81 is accepted, 0.9 refused.
 void daily_lab(const test::TempLab& lab) {
-  lab.write(kRefMat, history(12));
-  lab.write(kCibles, kFixedTarget);
-  lab.write(kRefuses, refcontrol::test::ref_line(0.95, "20010301", 0.8, 0.02) +
-                          refcontrol::test::ref_line(0.62, "20010302", 0.8, 0.02));
+  lab.write(kRefMatFile, history(12));
+  lab.write(kCiblesFile, kFixedTarget);
+  lab.write(kRefusesFile, refcontrol::test::ref_line(0.95, "20010301", 0.8, 0.02) +
+                              refcontrol::test::ref_line(0.62, "20010302", 0.8, 0.02));
 }
 
 // A full history, to be trimmed, and an archive holding one earlier batch.
 void full_history_lab(const test::TempLab& lab) {
-  lab.write(kRefMat, history(100));
-  lab.write(kCibles, kFixedTarget);
-  lab.write(kArch, std::string(50, ' ') + "20000601\r\n" + history(50));
+  lab.write(kRefMatFile, history(100));
+  lab.write(kCiblesFile, kFixedTarget);
+  lab.write(kArchiveFile, std::string(50, ' ') + "20000601\r\n" + history(50));
 }
 
 // A history for tulvet, and the target of an earlier run.
 void target_lab(const test::TempLab& lab) {
-  lab.write(kRefMat, history(12));
-  lab.write(kCibles, kFixedTarget);
+  lab.write(kRefMatFile, history(12));
+  lab.write(kCiblesFile, kFixedTarget);
 }
 
 // A history for tulvet and a target file that has never been written.
 void new_target_lab(const test::TempLab& lab) {
-  lab.write(kRefMat, history(12));
-  lab.write(kCibles, "");
+  lab.write(kRefMatFile, history(12));
+  lab.write(kCiblesFile, "");
 }
 
-void series_lab(const test::TempLab& lab) { lab.write(kSeries, small_series()); }
+void series_lab(const test::TempLab& lab) { lab.write(kSeriesFile, small_series()); }
 
 enum class Fault { disk_full, folder, size_limit, small_size_limit };
 
@@ -80,6 +80,17 @@ const char* fault_name(Fault fault) {
     case Fault::folder: return "folder";
     case Fault::size_limit: return "size limit";
     case Fault::small_size_limit: return "small size limit";
+  }
+  return "";
+}
+
+// The diagnostic of a run whose file on `unit` fails as `fault` says.
+std::string fault_diagnostic(Fault fault, int unit) {
+  switch (fault) {
+    case Fault::disk_full: return io_error("write", ENOSPC, unit);
+    case Fault::folder: return io_error("open", EISDIR, unit);
+    case Fault::size_limit:
+    case Fault::small_size_limit: return io_error("write", EFBIG, unit);
   }
   return "";
 }
@@ -114,7 +125,7 @@ struct FileFault {
   const char* input;
   const char* file;  // the file made to fail
   Fault fault;
-  std::string diagnostic;
+  int unit;  // the file's, as the diagnostic names it
   Clock clock = Clock::system;
 };
 
@@ -130,7 +141,7 @@ void check_fault(const FileFault& c) {
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 12);
-  EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
+  EXPECT_TRUE(one_diagnostic(run.err, fault_diagnostic(c.fault, c.unit)));
   EXPECT_EQ(regular_files(lab), before);
   if (c.fault == Fault::folder) {
     EXPECT_TRUE(fs::is_empty(lab.file(c.file)));
@@ -142,20 +153,13 @@ void check_fault(const FileFault& c) {
 // is read before it is written, so it cannot be a link to /dev/full.
 TEST(FileFaults, PendraFilingAndArchiving) {
   const FileFault cases[] = {
-      {QC_PENDRA_BINARY, daily_lab, "0.81\n", kRefMat, Fault::size_limit,
-       io_error("write", EFBIG, 10)},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::disk_full,
-       io_error("write", ENOSPC, 10)},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::folder,
-       io_error("open", EISDIR, 10)},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefuses, Fault::size_limit,
-       io_error("write", EFBIG, 10)},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::disk_full,
-       io_error("write", ENOSPC, 12)},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::folder,
-       io_error("open", EISDIR, 12)},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArch, Fault::size_limit,
-       io_error("write", EFBIG, 12)},
+      {QC_PENDRA_BINARY, daily_lab, "0.81\n", kRefMatFile, Fault::size_limit, 10},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::disk_full, 10},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::folder, 10},
+      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::size_limit, 10},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::disk_full, 12},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::folder, 12},
+      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::size_limit, 12},
   };
   for (const FileFault& c : cases) check_fault(c);
 }
@@ -167,7 +171,7 @@ TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
   test::TempLab lab;
   full_history_lab(lab);
   Files after = regular_files(lab);
-  after[kArch] += std::string(50, ' ') + "20010303\r\n" + history(50);
+  after[kArchiveFile] += std::string(50, ' ') + "20010303\r\n" + history(50);
 
   test::ProcessOptions options = options_for(lab, "0.81\n");
   for (auto [name, value] : test::frozen_clock_env(test::kTestFaketime)) {
@@ -176,7 +180,7 @@ TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
   }
   // 23 records of the new history fit, the 24th is cut off.
   options.env.emplace_back("QC_SIZE_LIMIT", "1024");
-  options.env.emplace_back("QC_SIZE_LIMIT_SPARES", kArch);
+  options.env.emplace_back("QC_SIZE_LIMIT_SPARES", kArchiveFile);
   const test::ProcessResult run = test::run_process(QC_PENDRA_BINARY, options);
 
   EXPECT_EQ(run.exit_status, 12);
@@ -188,15 +192,8 @@ TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
 // The history can fail only once it has been read: while the operator
 // types the day's value, it is replaced by a folder or by a full disk.
 TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
-  const struct {
-    Fault fault;
-    std::string diagnostic;
-  } cases[] = {
-      {Fault::folder, io_error("open", EISDIR, 10)},
-      {Fault::disk_full, io_error("write", ENOSPC, 10)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fault_name(c.fault));
+  for (const Fault fault : {Fault::folder, Fault::disk_full}) {
+    SCOPED_TRACE(fault_name(fault));
     test::TempLab lab;
     daily_lab(lab);
     const Files before = regular_files(lab);
@@ -204,17 +201,17 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
     options.folder = lab.path();
     test::PtyRun terminal(QC_PENDRA_BINARY, options);
     ASSERT_TRUE(terminal.wait_for("?  "));
-    fs::rename(lab.file(kRefMat), lab.file("history.kept"));
+    fs::rename(lab.file(kRefMatFile), lab.file("history.kept"));
     test::ProcessOptions unused;
-    apply(c.fault, lab, kRefMat, unused);
+    apply(fault, lab, kRefMatFile, unused);
     terminal.send("0.81\n");
     EXPECT_EQ(terminal.wait_exit(), 12);
-    EXPECT_NE(terminal.output().find("\r\n" + c.diagnostic + "\r\n"),
+    EXPECT_NE(terminal.output().find("\r\n" + fault_diagnostic(fault, 10) + "\r\n"),
               std::string::npos)
         << terminal.output();
     EXPECT_EQ(terminal.output().find("Press Enter"), std::string::npos);
     Files after = regular_files(lab);
-    after[kRefMat] = lab.read("history.kept");
+    after[kRefMatFile] = lab.read("history.kept");
     after.erase("history.kept");
     EXPECT_EQ(after, before);
   }
@@ -226,15 +223,11 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
 TEST(FileFaults, TulvetTargetRecord) {
   const char* sliding = "g\nf\n0.02\ny\n";
   const FileFault cases[] = {
-      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::disk_full,
-       io_error("write", ENOSPC, 11)},
-      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::folder,
-       io_error("open", EISDIR, 11)},
-      {QC_TULVET_BINARY, new_target_lab, sliding, kCibles, Fault::size_limit,
-       io_error("write", EFBIG, 11)},
+      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::disk_full, 11},
+      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::folder, 11},
+      {QC_TULVET_BINARY, new_target_lab, sliding, kCiblesFile, Fault::size_limit, 11},
       // The earlier target stays until the new one is written whole.
-      {QC_TULVET_BINARY, target_lab, sliding, kCibles, Fault::small_size_limit,
-       io_error("write", EFBIG, 11)},
+      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::small_size_limit, 11},
   };
   for (const FileFault& c : cases) check_fault(c);
 }
@@ -244,13 +237,11 @@ TEST(FileFaults, TulvetTargetRecord) {
 // The report is new in every run; a write that fails part-way is below.
 TEST(FileFaults, MorskReport) {
   const FileFault cases[] = {
-      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::disk_full,
-       io_error("write", ENOSPC, 8), Clock::fixed},
-      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::folder,
-       io_error("open", EISDIR, 8), Clock::fixed},
+      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::disk_full, 8, Clock::fixed},
+      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::folder, 8, Clock::fixed},
       // The run ends before the series is opened: none is created.
-      {QC_MORSK_BINARY, [](const test::TempLab&) {}, "", kReport, Fault::folder,
-       io_error("open", EISDIR, 8), Clock::fixed},
+      {QC_MORSK_BINARY, [](const test::TempLab&) {}, "", kReport, Fault::folder, 8,
+       Clock::fixed},
   };
   for (const FileFault& c : cases) check_fault(c);
 }
@@ -276,7 +267,7 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   EXPECT_EQ(cut, report.substr(0, cut.size()));
   // Every line of the report is preceded by CR LF: the next line's own.
   EXPECT_EQ(report.substr(cut.size(), 2), "\r\n");
-  EXPECT_EQ(lab.read(kSeries), small_series());
+  EXPECT_EQ(lab.read(kSeriesFile), small_series());
 }
 #endif
 
@@ -333,13 +324,13 @@ TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
       {QC_PENDRA_BINARY, daily_lab, "0.81\n", io_error("write", EBADF, 10)},
       {QC_PENDRA_BINARY, target_lab, "0.9\n", io_error("open", EACCES, 10)},
       {QC_PENDRA_BINARY, [](const test::TempLab& lab) {
-         lab.write(kRefMat, history(100));
-         lab.write(kCibles, kFixedTarget);
+         lab.write(kRefMatFile, history(100));
+         lab.write(kCiblesFile, kFixedTarget);
        },
        "0.81\n", io_error("open", EACCES, 12)},
       // The archive batch goes in; the history cannot be rewritten.
       {QC_PENDRA_BINARY, full_history_lab, "0.81\n",
-       io_error("open", EACCES, 10), true, kArch,
+       io_error("open", EACCES, 10), true, kArchiveFile,
        std::string(50, ' ') + "20010303\r\n" + history(50)},
 #endif
 #ifdef QC_TULVET_BINARY
