@@ -11,8 +11,6 @@ namespace series {
 
 namespace {
 
-constexpr int kPageSize = 41;  // a page break precedes every 41st sample line
-
 const qc::Layout kTitleBlock{qc::cp1252(
     "(12X, \"Contrôle de qualité intra-série quotidien de l'éthanolémie\", /, "
     "12X, \"**********************************************************\", /, "

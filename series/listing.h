@@ -12,6 +12,8 @@ namespace series {
 
 inline constexpr int kSampleCapacity = 300;  // retained samples at most
 inline constexpr int kMinSamples = 6;        // fewest for the statistics
+// A page break precedes every 41st sample line.
+inline constexpr int kPageSize = 41;
 
 // What the listing keeps of the retained samples, rows in reading order.
 // Fixed size: nothing is allocated per sample.

@@ -14,7 +14,6 @@ namespace series {
 namespace {
 
 constexpr double kSdHypothesisLimit = 0.02;
-constexpr int kPageSize = 41;
 // The summary starts a new page when the listing's last page is more than
 // about half full.
 constexpr int kSummaryRoom = 23;
