@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/console.h"
 #include "common/encoding.h"
@@ -60,6 +61,15 @@ bool fits_record_field(double value) {
   return qc::compose_text(field, items, 8).find('*') == std::string::npos;
 }
 
+// Ends the run as a read of `value_text` on `unit` that is out of range.
+[[noreturn]] void refuse_out_of_range(qc::Runtime& rt, int unit,
+                                      std::string value_text) {
+  qc::ReadResult out_of_range;
+  out_of_range.status = qc::kRealOutOfRange;
+  out_of_range.insert = std::move(value_text);
+  rt.fail_read(unit, out_of_range);
+}
+
 }  // namespace
 
 void run(qc::Runtime& rt) {
@@ -81,12 +91,10 @@ void run(qc::Runtime& rt) {
   // negative target is the sliding marker and is never filed.
   const bool cible_unusable = !(0.0 > cible) && !fits_record_field(cible);
   if (cible_unusable || !fits_record_field(e)) {
-    qc::ReadResult out_of_range;
-    out_of_range.status = qc::kRealOutOfRange;
     const std::string& line = rt.last_record(kTargetUnit);
     const std::size_t column = cible_unusable ? 0 : 10;
-    out_of_range.insert = column < line.size() ? line.substr(column, 10) : "";
-    rt.fail_read(kTargetUnit, out_of_range);
+    refuse_out_of_range(rt, kTargetUnit,
+                        column < line.size() ? line.substr(column, 10) : "");
   }
   rt.close_file(kTargetUnit);
 
@@ -110,11 +118,9 @@ void run(qc::Runtime& rt) {
   rt.free_form_read(qc::kKeyboardUnit, {&day_value});
   if (!fits_record_field(day_value)) {
     // Refused where it was typed, before anything is filed.
-    qc::ReadResult out_of_range;
-    out_of_range.status = qc::kRealOutOfRange;
-    out_of_range.insert =
-        qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit));
-    rt.fail_read(qc::kKeyboardUnit, out_of_range);
+    refuse_out_of_range(
+        rt, qc::kKeyboardUnit,
+        qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
   }
   rt.free_form_write(qc::kScreenUnit);
 
