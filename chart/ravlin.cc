@@ -51,8 +51,7 @@ ChartData read_chart_data(qc::Runtime& runtime) {
   static const qc::Layout kTargets{qc::cp1252(qc::kCiblesRead)};
   static const qc::Layout kHistoryRecord{qc::cp1252("(F8.4, 18X, F8.4)")};
 
-  ChartData data;
-  data.cible = 0.0f;
+  ChartData data;  // every field 0
 
   // Only the first record counts. At its end or at a field that cannot be
   // read the run goes on: a field read before the failing one keeps its
