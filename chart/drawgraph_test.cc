@@ -222,7 +222,7 @@ TEST(Drawgraph, TickLoopEndsWhenTheStepNoLongerMovesTheValue) {
   graphics.max_drawing_calls = 10000;
   const ChartData data = chart_data(256.0f, 0.00001f, 2);
   ASSERT_NO_THROW(drawgraph(data, graphics));
-  const std::vector<std::string> labels = y_tick_labels(data);
+  const std::vector<std::string> labels = y_tick_labels(graphics.display_list());
   ASSERT_FALSE(labels.empty());
   EXPECT_LE(labels.size(), 10u);
   EXPECT_EQ(labels.back(), "****");  // 256.00 does not fit F4.2
