@@ -68,8 +68,7 @@ TEST(BadInput, PendraDayValue) {
   };
   for (const Answer& c : cases) {
     test::TempLab lab;
-    lab.write(kRefMatFile, history(12));
-    lab.write(kCiblesFile, kFixedTarget);
+    history_lab(lab, 12);
     expect_nothing_filed(c, lab);
   }
 }
@@ -78,8 +77,7 @@ TEST(BadInput, PendraDayValue) {
 // and nothing is filed.
 TEST(BadInput, PendraAfterATrimFilesNothing) {
   test::TempLab lab;
-  lab.write(kRefMatFile, history(100));
-  lab.write(kCiblesFile, kFixedTarget);
+  history_lab(lab, 100);
   const test::ProcessResult run =
       test::run_process(QC_PENDRA_BINARY, options_for(lab, "abc\n"));
   EXPECT_EQ(run.exit_status, 4);
@@ -171,8 +169,7 @@ TEST(BadInput, TulvetEveryPrompt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.what);
     test::TempLab lab;
-    lab.write(kRefMatFile, history(12));
-    lab.write(kCiblesFile, kFixedTarget);
+    history_lab(lab, 12);
     const test::ProcessResult run = test::run_process(
         QC_TULVET_BINARY, options_for(lab, c.prompt + c.answer.input));
     EXPECT_EQ(run.exit_status, c.answer.status) << run.err;

@@ -11,6 +11,11 @@ std::string history(int count) {
   return refcontrol::test::history_of(refcontrol::test::numbered(count));
 }
 
+void history_lab(const test::TempLab& lab, int count) {
+  lab.write(kRefMatFile, history(count));
+  lab.write(kCiblesFile, kFixedTarget);
+}
+
 std::string small_series() {
   std::string text;
   for (int k = 0; k < 8; ++k) {

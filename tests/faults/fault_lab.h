@@ -26,6 +26,10 @@ inline constexpr const char* kFixedTarget = "   0.80000   0.02000   20010101  \r
 // ...), filed against 0.8 and 0.02.
 std::string history(int count);
 
+// A lab holding `history(count)` in "Ref_mat.txt" and the fixed target in
+// "Cibles.txt".
+void history_lab(const test::TempLab& lab, int count);
+
 // A day's series of eight samples near 0.8 g/kg, one per line.
 std::string small_series();
 

@@ -45,23 +45,20 @@ std::string io_error(const char* call, int error, int unit) {
 // Twelve accepted results, a fixed target of 0.8 and 0.02, two refused
 // results: 0.81 is accepted, 0.9 refused.
 void daily_lab(const test::TempLab& lab) {
-  lab.write(kRefMatFile, history(12));
-  lab.write(kCiblesFile, kFixedTarget);
+  history_lab(lab, 12);
   lab.write(kRefusesFile, refcontrol::test::ref_line(0.95, "20010301", 0.8, 0.02) +
                               refcontrol::test::ref_line(0.62, "20010302", 0.8, 0.02));
 }
 
 // A full history, to be trimmed, and an archive holding one earlier batch.
 void full_history_lab(const test::TempLab& lab) {
-  lab.write(kRefMatFile, history(100));
-  lab.write(kCiblesFile, kFixedTarget);
+  history_lab(lab, 100);
   lab.write(kArchiveFile, std::string(50, ' ') + "20000601\r\n" + history(50));
 }
 
 // A history for tulvet, and the target of an earlier run.
 void target_lab(const test::TempLab& lab) {
-  lab.write(kRefMatFile, history(12));
-  lab.write(kCiblesFile, kFixedTarget);
+  history_lab(lab, 12);
 }
 
 // A history for tulvet and a target file that has never been written.
@@ -324,8 +321,7 @@ TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
       {QC_PENDRA_BINARY, daily_lab, "0.81\n", io_error("write", EBADF, 10)},
       {QC_PENDRA_BINARY, target_lab, "0.9\n", io_error("open", EACCES, 10)},
       {QC_PENDRA_BINARY, [](const test::TempLab& lab) {
-         lab.write(kRefMatFile, history(100));
-         lab.write(kCiblesFile, kFixedTarget);
+         history_lab(lab, 100);
        },
        "0.81\n", io_error("open", EACCES, 12)},
       // The archive batch goes in; the history cannot be rewritten.
