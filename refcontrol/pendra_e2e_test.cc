@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "refcontrol/test_records.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
@@ -16,13 +17,9 @@
 namespace refcontrol {
 namespace {
 
+using test::first_line;
 using test::history_of;
 using test::ref_line;
-
-constexpr const char* kRefMat = "Ref_mat.txt";
-constexpr const char* kRefuses = "Refus\xE9s.txt";
-constexpr const char* kArch = "Arch.txt";
-constexpr const char* kCibles = "Cibles.txt";
 
 qc::test::ProcessResult run_binary(const qc::test::TempLab& lab, std::string input,
                                    std::string faketime = qc::test::kTestFaketime) {
@@ -33,10 +30,6 @@ qc::test::ProcessResult run_binary(const qc::test::TempLab& lab, std::string inp
   return qc::test::run_process(QC_PENDRA_BINARY, options);
 }
 
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find("\r\n"));
-}
-
 TEST(PendraBinary, RedirectedRunFilesTheResultWithTheRunDate) {
   qc::test::TempLab lab;
   test::prepare_whole_run(lab);
@@ -44,7 +37,7 @@ TEST(PendraBinary, RedirectedRunFilesTheResultWithTheRunDate) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, test::whole_run_screen(false) + "\r\n");
   EXPECT_EQ(result.err, "\r\nPress Enter to Continue.\r\n");
-  EXPECT_EQ(lab.read(kRefMat), history_of(std::vector<double>(12, 0.8)) +
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history_of(std::vector<double>(12, 0.8)) +
                                    ref_line(0.812, "20010303", 0.8, 0.02));
 }
 
@@ -60,7 +53,7 @@ TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
   ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));
   // Filed before the pause, which waits for its line.
   EXPECT_FALSE(terminal.wait_more(std::chrono::milliseconds(200)));
-  EXPECT_EQ(lab.read(kRefMat), history_of(std::vector<double>(12, 0.8)) +
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history_of(std::vector<double>(12, 0.8)) +
                                    ref_line(0.812, "20010303", 0.8, 0.02));
   terminal.send("\n");
   EXPECT_EQ(terminal.wait_exit(), 0);
@@ -71,14 +64,14 @@ TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
 TEST(PendraBinary, MissingTargetFileEndsTheRunAndFilesNothing) {
   qc::test::TempLab lab;
   const std::string history = history_of(std::vector<double>(12, 0.8));
-  lab.write(kRefMat, history);
+  lab.write(qc::kRefMatFile, history);
   const auto result = run_binary(lab, "0.812\n");
   EXPECT_EQ(result.exit_status, 12);
   EXPECT_EQ(first_line(result.err),
             "An endfile record was detected in a READ statement (unit=11).");
-  EXPECT_EQ(lab.read(kCibles), "");
-  EXPECT_EQ(lab.read(kRefMat), history);
-  EXPECT_EQ(lab.files(), (std::vector<std::string>{kCibles, kRefMat}));
+  EXPECT_EQ(lab.read(qc::kCiblesFile), "");
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+  EXPECT_EQ(lab.files(), (std::vector<std::string>{qc::kCiblesFile, qc::kRefMatFile}));
 }
 
 TEST(PendraBinary, KeyboardFailuresEndTheRunWithTheirStatus) {
@@ -99,25 +92,25 @@ TEST(PendraBinary, KeyboardFailuresEndTheRunWithTheirStatus) {
     SCOPED_TRACE(c.input);
     qc::test::TempLab lab;
     test::prepare_whole_run(lab);
-    const std::string history = lab.read(kRefMat);
+    const std::string history = lab.read(qc::kRefMatFile);
     const auto result = run_binary(lab, c.input);
     EXPECT_EQ(result.exit_status, c.status);
     EXPECT_EQ(result.err.substr(0, c.diagnostic.size()), c.diagnostic);
     EXPECT_NE(result.err.find(" Error occurs at or near line "), std::string::npos);
     EXPECT_EQ(result.err.find("Press Enter"), std::string::npos);
-    EXPECT_EQ(lab.read(kRefMat), history);
-    EXPECT_FALSE(lab.exists(kRefuses));
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
   }
 }
 
 TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   qc::test::TempLab lab;
   const std::string history = history_of(test::numbered(100));
-  lab.write(kRefMat, history);
-  lab.write(kCibles, "   0.55000   0.05000   20010101  \r\n");
+  lab.write(qc::kRefMatFile, history);
+  lab.write(qc::kCiblesFile, "   0.55000   0.05000   20010101  \r\n");
   // The archive may not grow past this size: the batch fails halfway.
   const std::string earlier = std::string(3998, 'x') + "\r\n";
-  lab.write(kArch, earlier);
+  lab.write(qc::kArchiveFile, earlier);
   qc::test::ProcessOptions options;
   options.input = "0.55\n";
   options.folder = lab.path();
@@ -127,9 +120,9 @@ TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   EXPECT_EQ(result.exit_status, 12);
   EXPECT_EQ(first_line(result.err),
             "An I/O error was detected (system call=write, errno=27, unit=12).");
-  EXPECT_EQ(lab.read(kRefMat), history);
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history);
   // What reached the archive are whole records only.
-  const std::string archive = lab.read(kArch);
+  const std::string archive = lab.read(qc::kArchiveFile);
   ASSERT_EQ(archive.substr(0, earlier.size()), earlier);
   const std::string batch =
       std::string(50, ' ') + "20010303\r\n" + history_of(test::numbered(50));
@@ -152,7 +145,7 @@ std::string run_day(int day_index) {
 // next run archives the oldest fifty before filing its own.
 TEST(PendraBinary, AHundredAndOneDaysGoThroughATrim) {
   qc::test::TempLab lab;
-  lab.write(kCibles, "   0.80000   0.02000   20001231  \r\n");
+  lab.write(qc::kCiblesFile, "   0.80000   0.02000   20001231  \r\n");
   std::vector<std::string> filed;
   for (int k = 1; k <= 101; ++k) {
     const std::string date = run_day(k - 1);
@@ -173,9 +166,9 @@ TEST(PendraBinary, AHundredAndOneDaysGoThroughATrim) {
   std::string newest, oldest;
   for (int k = 51; k <= 101; ++k) newest += filed[k - 1];
   for (int k = 1; k <= 50; ++k) oldest += filed[k - 1];
-  EXPECT_EQ(lab.read(kRefMat), newest);
-  EXPECT_EQ(lab.read(kArch), std::string(50, ' ') + run_day(100) + "\r\n" + oldest);
-  EXPECT_FALSE(lab.exists(kRefuses));
+  EXPECT_EQ(lab.read(qc::kRefMatFile), newest);
+  EXPECT_EQ(lab.read(qc::kArchiveFile), std::string(50, ' ') + run_day(100) + "\r\n" + oldest);
+  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace refcontrol {
 namespace {
 
+using test::first_line;
 using test::history_of;
 using test::numbered;
 using test::ref_line;
@@ -26,10 +27,6 @@ std::string cibles_line(double cible, double e) {
 
 test::RunResult run_pendra(const qc::test::TempLab& lab, std::string keyboard) {
   return test::run_in(lab, run, std::move(keyboard));
-}
-
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find("\r\n"));
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

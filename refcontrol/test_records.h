@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/records.h"
 #include "common/runtime.h"
 #include "tests/support/lab.h"
 
@@ -59,15 +60,16 @@ inline RunResult run_in(const qc::test::TempLab& lab,
   return result;
 }
 
-}  // namespace refcontrol::test
-
-namespace refcontrol::test {
+// The first line of a screen or error text, without its line end.
+inline std::string first_line(const std::string& text) {
+  return text.substr(0, text.find("\r\n"));
+}
 
 // The lab of the whole-run screen below: 12 results of 0.8, target 0.8 and
 // sd 0.02; the operator types 0.812.
 inline void prepare_whole_run(const qc::test::TempLab& lab) {
-  lab.write("Ref_mat.txt", history_of(std::vector<double>(12, 0.8)));
-  lab.write("Cibles.txt", "   0.80000   0.02000   20010101  \r\n");
+  lab.write(qc::kRefMatFile, history_of(std::vector<double>(12, 0.8)));
+  lab.write(qc::kCiblesFile, "   0.80000   0.02000   20010101  \r\n");
 }
 
 // Everything one run writes to the screen, up to the last held-back line

@@ -17,15 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/records.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 
 namespace {
-
-constexpr const char* kRefMat = "Ref_mat.txt";
-constexpr const char* kRefuses = "Refus\xE9s.txt";
-constexpr const char* kArch = "Arch.txt";
-constexpr const char* kCibles = "Cibles.txt";
 
 // The verdict lines as they reach the console (code page 850).
 constexpr std::string_view kAcceptedLine =
@@ -160,7 +156,7 @@ struct Model {
   }
 
   std::vector<std::string> files() const {
-    std::vector<std::string> names = {kArch, kCibles, kRefMat, kRefuses};
+    std::vector<std::string> names = {qc::kArchiveFile, qc::kCiblesFile, qc::kRefMatFile, qc::kRefusesFile};
     if (refused.empty()) names.pop_back();
     if (archive.empty()) names.erase(names.begin());
     return names;
@@ -215,7 +211,7 @@ void set_target(const qc::test::TempLab& lab, Model& model, Operator& op,
   const double sd = std::sqrt((square_sum - value_sum * value_sum / m) / (m - 1.0));
 
   model.cibles = fixed(mean, 10, 5) + fixed(sd, 10, 5) + "   " + date + "  \r\n";
-  ASSERT_EQ(lab.read(kCibles), model.cibles)
+  ASSERT_EQ(lab.read(qc::kCiblesFile), model.cibles)
       << "target of the " << mean_count << " and deviation of the " << sd_count
       << " newest of " << n << " results";
   model.cible = std::strtod(model.cibles.substr(0, 10).c_str(), nullptr);
@@ -234,7 +230,7 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
                                faketime_of(date_of_day(-1), "18:00:00"));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     model.cibles = "   0.80000   0.02000   " + date_of_day(-1) + "  \r\n";
-    ASSERT_EQ(lab.read(kCibles), model.cibles);
+    ASSERT_EQ(lab.read(qc::kCiblesFile), model.cibles);
     model.cible = 0.8;
     model.e = 0.02;
   }
@@ -296,14 +292,14 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
 
     ASSERT_LE(model.history.size(), 100u);
     ASSERT_EQ(lab.files(), model.files());
-    ASSERT_EQ(lab.read(kRefMat), model.history_text());
+    ASSERT_EQ(lab.read(qc::kRefMatFile), model.history_text());
     if (!model.refused.empty()) {
-      ASSERT_EQ(lab.read(kRefuses), model.refused);
+      ASSERT_EQ(lab.read(qc::kRefusesFile), model.refused);
     }
     if (!model.archive.empty()) {
-      ASSERT_EQ(lab.read(kArch), model.archive);
+      ASSERT_EQ(lab.read(qc::kArchiveFile), model.archive);
     }
-    ASSERT_EQ(lab.read(kCibles), model.cibles);
+    ASSERT_EQ(lab.read(qc::kCiblesFile), model.cibles);
 
     if ((day + 1) % kTargetEvery == 0 && day + 1 < kDays) {
       ASSERT_NO_FATAL_FAILURE(set_target(lab, model, op, date));
