@@ -30,7 +30,6 @@ class Report {
   Report(qc::Runtime& runtime, std::string date_stamp);
 
   qc::Runtime& runtime() { return runtime_; }
-  const std::string& date_stamp() const { return date_stamp_; }
   std::int32_t& page_number() { return page_number_; }
 
   // One write operation; column 1 of each composed line is its control
