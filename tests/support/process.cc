@@ -16,14 +16,10 @@
 extern char** environ;
 
 namespace qc::test {
-namespace {
 
-
-[[noreturn]] void throw_errno(const char* what) {
+void throw_errno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
-
-}  // namespace
 
 std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -71,24 +67,36 @@ std::vector<std::pair<std::string, std::string>> frozen_clock_env(
   return env;
 }
 
+ChildCommand::ChildCommand(
+    const std::filesystem::path& binary, const std::vector<std::string>& args,
+    const std::filesystem::path& folder,
+    const std::optional<std::string>& faketime,
+    std::vector<std::pair<std::string, std::string>> env)
+    : folder_(folder.string()) {
+  if (faketime) {
+    for (auto& entry : frozen_clock_env(*faketime)) env.push_back(entry);
+  }
+  env_texts_ = child_environment(env);
+  argv_texts_.push_back(binary.string());
+  argv_texts_.insert(argv_texts_.end(), args.begin(), args.end());
+  argv_ = pointers(argv_texts_);
+  envp_ = pointers(env_texts_);
+}
+
+void ChildCommand::exec() const {
+  ::signal(SIGPIPE, SIG_DFL);
+  if (::chdir(folder_.c_str()) != 0) ::_exit(126);
+  ::execve(argv_[0], argv_.data(), envp_.data());
+  ::_exit(127);
+}
+
 ProcessResult run_process(const std::filesystem::path& binary,
                           const ProcessOptions& options) {
   // A child that exits before taking all its input must not kill us.
   ::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> argv_texts;
-  std::vector<std::pair<std::string, std::string>> changes = options.env;
-  if (options.faketime) {
-    for (auto& entry : frozen_clock_env(*options.faketime)) {
-      changes.push_back(entry);
-    }
-  }
-  argv_texts.push_back(binary.string());
-  for (const std::string& arg : options.args) argv_texts.push_back(arg);
-  std::vector<std::string> env_texts = child_environment(changes);
-  std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> envp = pointers(env_texts);
-  const std::string folder = options.folder.string();
+  const ChildCommand command(binary, options.args, options.folder,
+                             options.faketime, options.env);
 
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) throw_errno("pipe2");
@@ -102,15 +110,12 @@ ProcessResult run_process(const std::filesystem::path& binary,
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit) {
       ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+    command.exec();
   }
   ::close(in[0]);
   ::close(out[1]);

@@ -56,4 +56,33 @@ std::vector<std::pair<std::string, std::string>> frozen_clock_env(
 std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::string>>& changes);
 
+// What a child runs: the binary with its arguments, in its folder, with our
+// environment changed by `env` and, given a time, its clock frozen there.
+// Everything is prepared before the fork, so that the child itself only
+// makes async-signal-safe calls.
+class ChildCommand {
+ public:
+  ChildCommand(const std::filesystem::path& binary,
+               const std::vector<std::string>& args,
+               const std::filesystem::path& folder,
+               const std::optional<std::string>& faketime,
+               std::vector<std::pair<std::string, std::string>> env);
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
+
+  // In the child: SIGPIPE back to its default, into the folder, and the
+  // binary run (exit status 126 if the folder is refused, 127 if the binary).
+  [[noreturn]] void exec() const;
+
+ private:
+  std::vector<std::string> argv_texts_;
+  std::vector<std::string> env_texts_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+  std::string folder_;
+};
+
+// Throws the errno of the failed call `what` as a std::system_error.
+[[noreturn]] void throw_errno(const char* what);
+
 }  // namespace qc::test

@@ -8,18 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
-#include <system_error>
 #include <thread>
 
 #include "tests/support/process.h"
 
 namespace qc::test {
 namespace {
-
-[[noreturn]] void throw_errno(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
 
 termios console_settings() {
   termios t{};
@@ -42,34 +36,14 @@ termios console_settings() {
 }  // namespace
 
 PtyRun::PtyRun(const std::filesystem::path& binary,
-                       const PtyOptions& options) {
-  std::vector<std::string> argv_texts;
-  std::vector<std::pair<std::string, std::string>> changes = options.env;
-  if (options.faketime) {
-    for (auto& entry : frozen_clock_env(*options.faketime)) {
-      changes.push_back(entry);
-    }
-  }
-  argv_texts.push_back(binary.string());
-  for (const std::string& arg : options.args) argv_texts.push_back(arg);
-  std::vector<std::string> env_texts = child_environment(changes);
-  std::vector<char*> argv, envp;
-  for (std::string& t : argv_texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  for (std::string& t : env_texts) envp.push_back(t.data());
-  envp.push_back(nullptr);
-  const std::string folder = options.folder.string();
-
+               const PtyOptions& options) {
+  const ChildCommand command(binary, options.args, options.folder,
+                             options.faketime, options.env);
   termios settings = console_settings();
   winsize size{25, 80, 0, 0};
   pid_ = ::forkpty(&master_, nullptr, &settings, &size);
   if (pid_ < 0) throw_errno("forkpty");
-  if (pid_ == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+  if (pid_ == 0) command.exec();
 }
 
 PtyRun::~PtyRun() {
