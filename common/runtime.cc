@@ -115,18 +115,24 @@ struct Runtime::Impl {
     return file(unit);
   }
 
+  // Sends records to the error stream, each with its line end, no control
+  // column: 0, or the errno value of a failed write.
+  int send_error_lines(std::span<const std::string> records) {
+    std::string out;
+    for (const std::string& record : records) {
+      out += record;
+      out += '\n';
+    }
+    return console.write(kErrorUnit, with_crlf(out));
+  }
+
   // Error-stream records: the held-back screen line end first when both
   // streams show on the same console, then each record and its line end.
   void write_error_records(std::span<const std::string> records) {
     if (both_consoles() && screen.send_pending() != 0) {
       throw ConsoleError{kScreenUnit, "write"};
     }
-    std::string out;
-    for (const std::string& record : records) {
-      out += record;
-      out += '\n';
-    }
-    if (console.write(kErrorUnit, with_crlf(out)) != 0) {
+    if (send_error_lines(records) != 0) {
       throw ConsoleError{kErrorUnit, "write"};
     }
   }
@@ -259,21 +265,20 @@ void Runtime::write_fields(int unit, const Layout& layout,
 void Runtime::Impl::send_records(Runtime& runtime, int unit,
                                  std::span<const std::string> records,
                                  const std::source_location& loc) {
-  Impl& impl = *this;
-  if (is_console_unit(unit)) impl.flush_before_console(runtime, loc);
+  if (is_console_unit(unit)) flush_before_console(runtime, loc);
   try {
     if (unit == kScreenUnit) {
-      if (impl.screen.write_operation(records) != 0) {
+      if (screen.write_operation(records) != 0) {
         throw ConsoleError{kScreenUnit, "write"};
       }
     } else if (unit == kErrorUnit) {
-      impl.write_error_records(records);
+      write_error_records(records);
     } else if (unit == kKeyboardUnit) {
       throw std::logic_error("the keyboard cannot be written");
     } else {
-      RecordFile& file = impl.file(unit);
+      RecordFile& target = file(unit);
       for (const std::string& record : records) {
-        file.write_record(record, loc);
+        target.write_record(record, loc);
       }
     }
   } catch (const FileError& e) {
@@ -297,7 +302,7 @@ void Runtime::free_form_write(int unit, std::string_view text, Location loc) {
   std::string record = " ";
   record += text;
   impl_->send_records(*this, unit, std::span<const std::string>(&record, 1),
-               loc);
+                      loc);
 }
 
 template <typename Read>
@@ -355,23 +360,17 @@ int Runtime::free_form_read_status(int unit,
 // own diagnostic and raises the exit status to 12.
 void Runtime::Impl::end_run(const Diagnostic& diagnostic,
                             const std::source_location& loc) {
-  Impl& impl = *this;
-  if (impl.both_consoles()) impl.screen.send_pending();
-  auto show = [&impl](const std::vector<std::string>& lines) {
-    if (impl.sink) {
-      impl.sink(lines);
-      return;
+  if (both_consoles()) screen.send_pending();
+  auto show = [this](const std::vector<std::string>& lines) {
+    if (sink) {
+      sink(lines);
+    } else {
+      send_error_lines(lines);
     }
-    std::string out;
-    for (const std::string& line : lines) {
-      out += line;
-      out += '\n';
-    }
-    impl.console.write(kErrorUnit, with_crlf(out));
   };
   show(diagnostic.lines);
   int level = diagnostic.level;
-  while (auto failed = impl.close_next()) {
+  while (auto failed = close_next()) {
     Diagnostic more =
         io_diagnostic(failed->first, failed->second.system_call,
                       failed->second.error, located(failed->second, loc));
@@ -382,18 +381,17 @@ void Runtime::Impl::end_run(const Diagnostic& diagnostic,
 }
 
 void Runtime::fail_read(int unit, const ReadResult& result, Location loc) {
-  impl_->end_run( read_diagnostic(unit, result, loc), loc);
+  impl_->end_run(read_diagnostic(unit, result, loc), loc);
 }
 
 void Runtime::fail_io(int unit, std::string_view system_call, int error,
                       Location loc) {
   // A console stream has no system error number to show: its parenthesis
   // names the stream operation that failed.
-  impl_->end_run(
-          is_console_unit(unit)
-              ? console_io_diagnostic(unit, system_call, loc)
-              : io_diagnostic(unit, system_call, error, loc),
-          loc);
+  impl_->end_run(is_console_unit(unit)
+                     ? console_io_diagnostic(unit, system_call, loc)
+                     : io_diagnostic(unit, system_call, error, loc),
+                 loc);
 }
 
 void Runtime::end_of_run_pause(Location loc) {
