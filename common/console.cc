@@ -8,6 +8,16 @@
 namespace qc {
 namespace {
 
+// Whether the stream of `unit` is a console, given what each stream is.
+bool unit_is_console(int unit, bool keyboard, bool screen, bool error) {
+  switch (unit) {
+    case kKeyboardUnit: return keyboard;
+    case kScreenUnit: return screen;
+    case kErrorUnit: return error;
+    default: return false;
+  }
+}
+
 int fd_of(int unit) {
   switch (unit) {
     case kKeyboardUnit: return STDIN_FILENO;
@@ -26,12 +36,8 @@ class SystemConsole : public ConsoleIo {
         error_console_(isatty(STDERR_FILENO) == 1) {}
 
   bool is_console(int unit) const override {
-    switch (unit) {
-      case kKeyboardUnit: return keyboard_console_;
-      case kScreenUnit: return screen_console_;
-      case kErrorUnit: return error_console_;
-      default: return false;
-    }
+    return unit_is_console(unit, keyboard_console_, screen_console_,
+                           error_console_);
   }
 
   std::optional<std::string> read_line(int& error) override {
@@ -106,12 +112,8 @@ MemoryConsole::MemoryConsole(std::string keyboard, bool keyboard_console,
       error_console_(error_console) {}
 
 bool MemoryConsole::is_console(int unit) const {
-  switch (unit) {
-    case kKeyboardUnit: return keyboard_console_;
-    case kScreenUnit: return screen_console_;
-    case kErrorUnit: return error_console_;
-    default: return false;
-  }
+  return unit_is_console(unit, keyboard_console_, screen_console_,
+                         error_console_);
 }
 
 std::optional<std::string> MemoryConsole::read_line(int& error) {
