@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/record_split.h"
+#include "common/screen.h"
 
 namespace qc {
 namespace {
@@ -299,7 +300,7 @@ void RecordFile::flush() {
 
 void RecordFile::write_record(std::string_view record,
                               std::source_location origin) {
-  std::string_view line_start;
+  std::string line_start;
   std::string_view text;
   std::string_view line_end;
   if (style_ == RecordStyle::plain) {
@@ -309,22 +310,11 @@ void RecordFile::write_record(std::string_view record,
     // A line with no columns at all: an empty line.
     if (lines_written_) line_start = "\r\n";
   } else {
-    // Column 1 is not written; it says what comes before the text.
-    const char control = record[0];
-    if (lines_written_) {
-      switch (control) {
-        case '1': line_start = "\r\n\f"; break;
-        case '0': line_start = "\r\n\r\n"; break;
-        case '+': line_start = "\r"; break;
-        default: line_start = "\r\n"; break;
-      }
-    } else {
-      switch (control) {
-        case '1': line_start = "\f"; break;
-        case '0': line_start = "\r\n"; break;
-        default: break;
-      }
-    }
+    // Column 1 is not written; it says what comes before the text, as it
+    // does for a screen redirected to a file, the line before it still
+    // open (every LF going out as CR LF).
+    line_start = with_crlf(ScreenWriter::control_sequence(
+        record[0], lines_written_, /*console=*/false));
     text = record.substr(1);
   }
   lines_written_ = true;
