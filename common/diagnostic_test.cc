@@ -45,30 +45,31 @@ std::vector<std::string> lines_of(int unit, int status, std::string insert,
 
 TEST(ReadDiagnostic, FirstLinesAndLevels) {
   const struct {
+    int unit;
     int status;
     const char* insert;
     const char* line;
     int level;
   } cases[] = {
-      {kEndOfFile, "",
+      {5, kEndOfFile, "",
        "An endfile record was detected in a READ statement (unit=5).", 12},
-      {kRealOutOfRange, "1E5000",
+      {11, kRealOutOfRange, "1E5000",
        "Real number (1e5000)is out of range (unit=11).", 8},
-      {kIntegerOutOfRange, "99999999999",
+      {5, kIntegerOutOfRange, "99999999999",
        "Integer*1, integer*2 or integer*4 number (99999999999)is out of range "
        "(unit=5).",
        8},
-      {kQuotedForNumber, "",
+      {5, kQuotedForNumber, "",
        "A LIST-DIRECTED input data item for a non-character list item is a "
        "character constant (unit=5).",
        4},
   };
   for (const auto& c : cases) {
-    const int unit = c.status == kRealOutOfRange ? 11 : 5;
     ReadResult result;
     result.status = c.status;
     result.insert = c.insert;
-    Diagnostic d = read_diagnostic(unit, result, std::source_location::current());
+    Diagnostic d =
+        read_diagnostic(c.unit, result, std::source_location::current());
     ASSERT_EQ(d.lines.size(), 2u);
     EXPECT_EQ(d.lines[0], c.line);
     EXPECT_EQ(d.level, c.level);
