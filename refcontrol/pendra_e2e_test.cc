@@ -37,8 +37,9 @@ TEST(PendraBinary, RedirectedRunFilesTheResultWithTheRunDate) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, test::whole_run_screen(false) + "\r\n");
   EXPECT_EQ(result.err, "\r\nPress Enter to Continue.\r\n");
-  EXPECT_EQ(lab.read(qc::kRefMatFile), history_of(std::vector<double>(12, 0.8)) +
-                                   ref_line(0.812, "20010303", 0.8, 0.02));
+  EXPECT_EQ(lab.read(qc::kRefMatFile),
+            history_of(std::vector<double>(12, 0.8)) +
+                ref_line(0.812, "20010303", 0.8, 0.02));
 }
 
 TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
@@ -53,8 +54,9 @@ TEST(PendraBinary, OnAConsoleThePromptWaitsAndThePauseWaitsForEnter) {
   ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));
   // Filed before the pause, which waits for its line.
   EXPECT_FALSE(terminal.wait_more(std::chrono::milliseconds(200)));
-  EXPECT_EQ(lab.read(qc::kRefMatFile), history_of(std::vector<double>(12, 0.8)) +
-                                   ref_line(0.812, "20010303", 0.8, 0.02));
+  EXPECT_EQ(lab.read(qc::kRefMatFile),
+            history_of(std::vector<double>(12, 0.8)) +
+                ref_line(0.812, "20010303", 0.8, 0.02));
   terminal.send("\n");
   EXPECT_EQ(terminal.wait_exit(), 0);
   EXPECT_EQ(terminal.output(),
@@ -71,7 +73,8 @@ TEST(PendraBinary, MissingTargetFileEndsTheRunAndFilesNothing) {
             "An endfile record was detected in a READ statement (unit=11).");
   EXPECT_EQ(lab.read(qc::kCiblesFile), "");
   EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-  EXPECT_EQ(lab.files(), (std::vector<std::string>{qc::kCiblesFile, qc::kRefMatFile}));
+  EXPECT_EQ(lab.files(),
+            (std::vector<std::string>{qc::kCiblesFile, qc::kRefMatFile}));
 }
 
 TEST(PendraBinary, KeyboardFailuresEndTheRunWithTheirStatus) {
@@ -167,7 +170,8 @@ TEST(PendraBinary, AHundredAndOneDaysGoThroughATrim) {
   for (int k = 51; k <= 101; ++k) newest += filed[k - 1];
   for (int k = 1; k <= 50; ++k) oldest += filed[k - 1];
   EXPECT_EQ(lab.read(qc::kRefMatFile), newest);
-  EXPECT_EQ(lab.read(qc::kArchiveFile), std::string(50, ' ') + run_day(100) + "\r\n" + oldest);
+  EXPECT_EQ(lab.read(qc::kArchiveFile),
+            std::string(50, ' ') + run_day(100) + "\r\n" + oldest);
   EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
 

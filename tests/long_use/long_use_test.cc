@@ -156,7 +156,8 @@ struct Model {
   }
 
   std::vector<std::string> files() const {
-    std::vector<std::string> names = {qc::kArchiveFile, qc::kCiblesFile, qc::kRefMatFile, qc::kRefusesFile};
+    std::vector<std::string> names = {qc::kArchiveFile, qc::kCiblesFile,
+                                      qc::kRefMatFile, qc::kRefusesFile};
     if (refused.empty()) names.pop_back();
     if (archive.empty()) names.erase(names.begin());
     return names;
