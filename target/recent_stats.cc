@@ -21,7 +21,8 @@ std::span<const double> newest(std::span<const double> history,
 }  // namespace
 
 double recent_mean(std::span<const double> history, std::int32_t recent_count) {
-  const std::span<const double> values = newest(history, recent_count, 1);
+  const std::span<const double> values =
+      newest(history, recent_count, kMeanMinimumCount);
   double value_sum = 0.0;
   for (auto it = values.rbegin(); it != values.rend(); ++it) {
     value_sum = value_sum + *it;
@@ -30,7 +31,8 @@ double recent_mean(std::span<const double> history, std::int32_t recent_count) {
 }
 
 double recent_sd(std::span<const double> history, std::int32_t recent_count) {
-  const std::span<const double> values = newest(history, recent_count, 2);
+  const std::span<const double> values =
+      newest(history, recent_count, kSdMinimumCount);
   double value_sum = 0.0;
   double square_sum = 0.0;
   for (auto it = values.rbegin(); it != values.rend(); ++it) {

@@ -7,6 +7,10 @@
 
 namespace target {
 
+// The fewest values each statistic can be computed from.
+inline constexpr std::int32_t kMeanMinimumCount = 1;
+inline constexpr std::int32_t kSdMinimumCount = 2;
+
 // Mean of the `recent_count` newest values of `history` (oldest first),
 // summed newest first. Needs 1 <= recent_count <= history.size().
 double recent_mean(std::span<const double> history, std::int32_t recent_count);

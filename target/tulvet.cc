@@ -201,9 +201,10 @@ struct ValueDialogue {
 };
 
 constexpr ValueDialogue kTargetDialogue{kFixedTargetLines, kMeanCountQuestion,
-                                        kMeanCountPrompt, 1, recent_mean};
+                                        kMeanCountPrompt, kMeanMinimumCount,
+                                        recent_mean};
 constexpr ValueDialogue kSdDialogue{kFixedSdLines, kSdCountQuestion,
-                                    kSdCountPrompt, 2, recent_sd};
+                                    kSdCountPrompt, kSdMinimumCount, recent_sd};
 
 // Sets `value` after the screen clear that follows a menu: "f" fixes it,
 // any other answer computes it from the history read anew.
