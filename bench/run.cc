@@ -158,23 +158,26 @@ class Watcher {
         XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
+    // Pixels compared by their colour bits alone, with the value that shows
+    // the colour on this screen.
+    const unsigned long colour_bits = image->red_mask | image->green_mask | image->blue_mask;
+    const unsigned long wanted = pixel_of(image);
     bool found = false;
     if (image->bits_per_pixel == 32) {
       // The usual true-colour screen: compare whole words, which keeps a
       // look at the full window well under a millisecond.
-      const std::uint32_t wanted = static_cast<std::uint32_t>(pixel_of(image));
       for (int y = 0; y < image->height && !found; ++y) {
         const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
         for (int x = 0; x < image->width && !found; ++x) {
           std::uint32_t value;
           std::memcpy(&value, row + 4 * x, sizeof value);
-          found = (value & 0xFFFFFFu) == wanted;
+          found = (value & colour_bits) == wanted;
         }
       }
     } else {
       for (int y = 0; y < image->height && !found; ++y) {
         for (int x = 0; x < image->width && !found; ++x) {
-          found = rgb(image, XGetPixel(image, x, y)) == colour_;
+          found = (XGetPixel(image, x, y) & colour_bits) == wanted;
         }
       }
     }
@@ -207,14 +210,6 @@ class Watcher {
     return found;
   }
 
-  static unsigned long channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    while ((mask & 1) == 0) {
-      mask >>= 1;
-      pixel >>= 1;
-    }
-    return pixel & mask;
-  }
   // The pixel value that shows the colour on this screen.
   unsigned long pixel_of(const XImage* image) const {
     return place((colour_ >> 16) & 0xFF, image->red_mask) |
@@ -225,10 +220,6 @@ class Watcher {
     int shift = 0;
     while (((mask >> shift) & 1) == 0) ++shift;
     return (value << shift) & mask;
-  }
-  static unsigned long rgb(const XImage* image, unsigned long pixel) {
-    return channel(pixel, image->red_mask) << 16 |
-           channel(pixel, image->green_mask) << 8 | channel(pixel, image->blue_mask);
   }
 
   Display* display_;
