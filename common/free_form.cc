@@ -37,13 +37,13 @@ class FreeFormReader {
       if (!source_.next_record()) result.status = kEndOfFile;
       return result;
     }
-    bool record_open = false;
     // True right after a value: a comma then is that value's separator.
     // False at the start and after a comma: a comma then is a null value.
     bool after_value = false;
     std::size_t next = 0;
     while (next < items_.size()) {
-      if (!record_open || pos_ >= record_.size()) {
+      // The reader starts with no record: the first pass takes one.
+      if (pos_ >= record_.size()) {
         std::optional<std::string> r = source_.next_record();
         if (!r) {
           result.status = kEndOfFile;
@@ -51,7 +51,6 @@ class FreeFormReader {
         }
         record_ = std::move(*r);
         pos_ = 0;
-        record_open = true;
         continue;
       }
       const char c = record_[pos_];
