@@ -66,8 +66,6 @@ class RecordFile : public RecordSource {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  bool read_only() const { return read_only_; }
-
   // The next record, or nullopt at the end of the data (the end-of-file
   // flag, kept until rewind).
   std::optional<std::string> read_record();

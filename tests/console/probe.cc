@@ -1,8 +1,6 @@
 // A program with one small dialogue per scenario (the first argument), built
 // on the common runtime like the lab programs.
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "common/layout.h"
 #include "common/runtime.h"

@@ -48,8 +48,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
-}  // namespace
-
+// The environment entries a child run under faketime needs: a sanitized
+// binary must not refuse the preloaded library (ASAN_OPTIONS keeps what the
+// caller's environment already had).
 std::vector<std::pair<std::string, std::string>> faketime_env() {
   std::string asan = "verify_asan_link_order=0";
   if (const char* existing = std::getenv("ASAN_OPTIONS");
@@ -58,6 +59,8 @@ std::vector<std::pair<std::string, std::string>> faketime_env() {
   }
   return {{"ASAN_OPTIONS", asan}};
 }
+
+}  // namespace
 
 std::vector<std::pair<std::string, std::string>> frozen_clock_env(
     const std::string& time) {

@@ -39,11 +39,6 @@ struct ProcessResult {
 ProcessResult run_process(const std::filesystem::path& binary,
                           const ProcessOptions& options = {});
 
-// The environment entries a child run under faketime needs: a sanitized
-// binary must not refuse the preloaded library (ASAN_OPTIONS keeps what the
-// caller's environment already had).
-std::vector<std::pair<std::string, std::string>> faketime_env();
-
 // The environment of a child whose clock is frozen at `time` (as
 // "2001-03-03 14:05:09"): libfaketime preloaded directly. The faketime
 // command is not used: it keeps a semaphore named after its process id,
