@@ -281,7 +281,9 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
   auto skip_blanks = [&] {
     while (i < n && is_blank(field[i])) ++i;
   };
-  auto invalid = [&](std::size_t at) { return FieldRead{173, at}; };
+  auto invalid = [&](std::size_t at) {
+    return FieldRead{kInvalidCharacter, at};
+  };
 
   skip_blanks();
   bool negative = false;
@@ -369,7 +371,7 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
     if (exponent > 4968) exponent_too_large = true;
     if (exponent_negative) exponent = -exponent;
   }
-  if (exponent_too_large) return {176, 0};
+  if (exponent_too_large) return {kRealOutOfRange, 0};
 
   if (digit_count == 0) {
     value = negative ? -0.0 : 0.0;
@@ -407,13 +409,13 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
     if (std::from_chars(first, last, f).ec != std::errc{}) {
       f = std::strtof(first, nullptr);
     }
-    if (std::isinf(f)) return {176, 0};
+    if (std::isinf(f)) return {kRealOutOfRange, 0};
     result = f;
   } else {
     if (std::from_chars(first, last, result).ec != std::errc{}) {
       result = std::strtod(first, nullptr);
     }
-    if (std::isinf(result)) return {176, 0};
+    if (std::isinf(result)) return {kRealOutOfRange, 0};
   }
   value = negative ? -result : result;
   return {};
@@ -431,7 +433,7 @@ FieldRead read_integer(std::string_view field, std::int32_t& value) {
   long long magnitude = 0;
   for (; i < n; ++i) {
     if (is_blank(field[i])) continue;
-    if (!is_digit(field[i])) return {173, i};
+    if (!is_digit(field[i])) return {kInvalidCharacter, i};
     if (magnitude <= 0x7fffffffLL + 1) {
       magnitude = magnitude * 10 + (field[i] - '0');
     }
@@ -439,10 +441,25 @@ FieldRead read_integer(std::string_view field, std::int32_t& value) {
   const long long v = negative ? -magnitude : magnitude;
   if (v > std::numeric_limits<std::int32_t>::max() ||
       v < std::numeric_limits<std::int32_t>::min()) {
-    return {171, 0};
+    return {kIntegerOutOfRange, 0};
   }
   value = static_cast<std::int32_t>(v);
   return {};
+}
+
+ReadResult failed_read(const FieldRead& outcome, const std::string& record,
+                       std::size_t start, std::string_view as_typed) {
+  ReadResult result;
+  result.status = outcome.status;
+  if (outcome.status == kInvalidCharacter) {
+    const std::size_t at = start + outcome.offset;
+    result.insert = std::string(1, record[at]);
+    result.record = record;
+    result.position = static_cast<int>(at);
+  } else {
+    result.insert = std::string(as_typed);
+  }
+  return result;
 }
 
 void read_text(std::string_view field, std::string& text) {

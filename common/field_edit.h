@@ -33,12 +33,40 @@ std::string edit_text(std::string_view text, int width);
 // Aw over `field`, its w columns (w = the text's length for A).
 void edit_text(std::span<char> field, std::string_view text);
 
+// Status of a read: 0 success, -1 end of file, else the diagnostic number.
+enum ReadStatus : int {
+  kReadOk = 0,
+  kEndOfFile = -1,
+  kIntegerOutOfRange = 171,
+  kInvalidCharacter = 173,
+  kRealOutOfRange = 176,
+  kQuotedForNumber = 182,
+};
+
+// What a read met. For kInvalidCharacter: `insert` is the character C,
+// `record` the record as read and `position` the number of characters that
+// precede C in it. For the out-of-range statuses: `insert` is the field or
+// value T as it stood.
+struct ReadResult {
+  int status = kReadOk;
+  std::string insert;
+  std::string record;
+  int position = 0;
+};
+
 // The outcome of reading one field. For an invalid character, `offset` is
 // its index in the field.
 struct FieldRead {
-  int status = 0;  // 0, 171, 173 or 176 (the ReadStatus numbers)
+  // kReadOk, kInvalidCharacter, kIntegerOutOfRange or kRealOutOfRange
+  int status = kReadOk;
   std::size_t offset = 0;
 };
+
+// What a failed field read reports: `outcome` met in the field or value
+// that begins at index `start` of `record`; `as_typed` is that field or
+// value as it stood.
+ReadResult failed_read(const FieldRead& outcome, const std::string& record,
+                       std::size_t start, std::string_view as_typed);
 
 // Fw.d from `field` (its w columns, blank-padded). `decimals` are implied
 // when no point is typed. `single`: the item is single precision; the result

@@ -165,16 +165,8 @@ class FreeFormReader {
         }
       }
     }
-    if (outcome.status == kInvalidCharacter) {
-      result.status = kInvalidCharacter;
-      result.position = static_cast<int>(value.start + outcome.offset);
-      result.insert = std::string(1, record_[value.start + outcome.offset]);
-      result.record = record_;
-      return false;
-    }
     if (outcome.status != kReadOk) {
-      result.status = outcome.status;
-      result.insert = std::string(value.text);
+      result = failed_read(outcome, record_, value.start, value.text);
       return false;
     }
     return true;

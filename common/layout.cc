@@ -196,10 +196,11 @@ std::string columns(const std::string& record, std::size_t column,
   return field;
 }
 
-std::string as_it_stood(const std::string& record, std::size_t column,
-                        std::size_t width) {
-  return column < record.size() ? record.substr(column, width)
-                                : std::string();
+std::string_view as_it_stood(const std::string& record, std::size_t column,
+                             std::size_t width) {
+  return column < record.size()
+             ? std::string_view(record).substr(column, width)
+             : std::string_view();
 }
 
 }  // namespace
@@ -270,17 +271,9 @@ ReadResult read_fields(RecordSource& source, const Layout& layout,
       read_text(columns(*record, column, width), **t);
     }
 
-    if (outcome.status == kInvalidCharacter) {
-      result.status = kInvalidCharacter;
-      result.position = static_cast<int>(column + outcome.offset);
-      result.insert = std::string(1, (*record)[column + outcome.offset]);
-      result.record = *record;
-      return result;
-    }
     if (outcome.status != kReadOk) {
-      result.status = outcome.status;
-      result.insert = as_it_stood(*record, column, width);
-      return result;
+      return failed_read(outcome, *record, column,
+                         as_it_stood(*record, column, width));
     }
     column += width;
   }

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/field_edit.h"
+
 namespace qc {
 
 // An item written by a layout: a double, a single-precision real, a 32-bit
@@ -60,27 +62,6 @@ void compose(const Layout& layout, std::span<const OutItem> items,
 // character, cut or blank-padded to `length`.
 std::string compose_text(const Layout& layout, std::span<const OutItem> items,
                          std::size_t length);
-
-// Status of a read: 0 success, -1 end of file, else the diagnostic number.
-enum ReadStatus : int {
-  kReadOk = 0,
-  kEndOfFile = -1,
-  kIntegerOutOfRange = 171,
-  kInvalidCharacter = 173,
-  kRealOutOfRange = 176,
-  kQuotedForNumber = 182,
-};
-
-// What a read met. For kInvalidCharacter: `insert` is the character C,
-// `record` the record as read and `position` the number of characters that
-// precede C in it. For the out-of-range statuses: `insert` is the field or
-// value T as it stood.
-struct ReadResult {
-  int status = kReadOk;
-  std::string insert;
-  std::string record;
-  int position = 0;
-};
 
 // Where a read takes its records from.
 class RecordSource {
