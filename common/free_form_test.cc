@@ -193,5 +193,18 @@ TEST(FreeFormRead, MixedItems) {
   EXPECT_EQ(f, 0.8f);
 }
 
+TEST(FreeFormValueText, TheFirstValueAsTypedWithoutItsRepeatCount) {
+  const struct {
+    const char* record;
+    const char* expected;
+  } cases[] = {
+      {"1e400", "1e400"},    {"  2*1e7 x", "1e7"}, {"\t9E99,3", "9E99"},
+      {" 5/ 6", "5"},        {"", ""},             {"   ", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(free_form_value_text(c.record), c.expected) << c.record;
+  }
+}
+
 }  // namespace
 }  // namespace qc
