@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "chart/renderer.h"
-#include "chart/utf8.h"
+#include "common/encoding.h"
 
 namespace chart {
 namespace {
@@ -71,7 +71,7 @@ class FltkCanvas : public Canvas {
 
   double text_width(std::string_view text, double size) override {
     fl_font(kChartFont, font_pixels(size));
-    return fl_width(utf8_from_cp1252(text).c_str());
+    return fl_width(qc::utf8_from_cp1252(text).c_str());
   }
 
   void text(double left, double centre_y, std::string_view text, double size,
@@ -79,7 +79,7 @@ class FltkCanvas : public Canvas {
     fl_font(kChartFont, font_pixels(size));
     fl_color(colour.red, colour.green, colour.blue);
     const double baseline = centre_y + fl_height() / 2.0 - fl_descent();
-    fl_draw(utf8_from_cp1252(text).c_str(), ox_ + whole(left),
+    fl_draw(qc::utf8_from_cp1252(text).c_str(), ox_ + whole(left),
             oy_ + whole(baseline));
   }
 
@@ -299,13 +299,13 @@ bool FltkGraphics::windowopen(const WindowStyle& style) {
   const int x = style.x < 0 ? sx + (sw - w) / 2 : style.x;
   const int y = style.y < 0 ? sy + (sh - h) / 2 : style.y;
 
-  impl_->title = utf8_from_cp1252(without_trailing_blanks(style.title));
+  impl_->title = qc::utf8_from_cp1252(without_trailing_blanks(style.title));
   auto* window = new ChartWindow(x, y, w, h, impl_->title.c_str(), *impl_);
   impl_->window = window;
   int area_top = 0;
   for (const MenuResource& menu : impl_->menus) {
     if (menu.id != style.menu_id) continue;
-    impl_->menu_label = plain_label(utf8_from_cp1252(menu.item_text));
+    impl_->menu_label = plain_label(qc::utf8_from_cp1252(menu.item_text));
     impl_->menu_items[0] = Fl_Menu_Item{};
     impl_->menu_items[0].label(impl_->menu_label.c_str());
     impl_->menu_items[0].argument(menu.command);
@@ -352,8 +352,8 @@ void FltkGraphics::message_box(const std::vector<std::string>& lines,
     if (!text.empty()) text += '\n';
     text += line;
   }
-  const std::string label = plain_label(utf8_from_cp1252(text));
-  const std::string title = utf8_from_cp1252(caption);
+  const std::string label = plain_label(qc::utf8_from_cp1252(text));
+  const std::string title = qc::utf8_from_cp1252(caption);
 
   // A fixed-pitch face, so that the mark under an invalid character stands
   // under it.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "chart/display_list.h"
-#include "chart/utf8.h"
 #include "common/encoding.h"
 
 namespace chart {
@@ -156,12 +155,6 @@ TEST(FontSize, CellOfOneSeventyFifthByOneTwentyFifthScaledByTheFactors) {
   // Narrow client area: the text is kept within its cells' width.
   EXPECT_LT(font_size(300, 1000, 1.0f, 1.0f), 0.821 * 40);
   EXPECT_NEAR(font_size(300, 1000, 0.8f, 0.8f) / font_size(300, 1000, 1.0f, 1.0f), 0.8, 1e-6);
-}
-
-TEST(Utf8FromCp1252, WindowTextsAreShownWithTheirAccents) {
-  EXPECT_EQ(utf8_from_cp1252(qc::cp1252("Contrôle de qualité inter-séries")),
-            "Contrôle de qualité inter-séries");
-  EXPECT_EQ(utf8_from_cp1252("\x80\x81"), "€\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -65,5 +65,11 @@ TEST(Encoding, RefusesWhatTheCodePageLacksAndBrokenUtf8) {
   }
 }
 
+TEST(Utf8FromCp1252, WindowTextsAreShownWithTheirAccents) {
+  EXPECT_EQ(utf8_from_cp1252(cp1252("Contrôle de qualité inter-séries")),
+            "Contrôle de qualité inter-séries");
+  EXPECT_EQ(utf8_from_cp1252("\x80\x81"), "€\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace qc
