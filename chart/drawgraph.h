@@ -13,10 +13,11 @@
 #include <string_view>
 
 #include "chart/graphics.h"
+#include "common/records.h"
 
 namespace chart {
 
-inline constexpr int kHistoryCapacity = 100;
+using qc::kHistoryCapacity;
 
 // A value evaluated in double precision, stored in single precision.
 inline float single(double value) { return static_cast<float>(value); }

@@ -15,6 +15,10 @@ inline constexpr const char* kArchiveHeader = "(50X, A8)";
 inline constexpr const char* kCiblesRecord = "(2F10.5, 3X, A10)";
 inline constexpr const char* kCiblesRead = "(2F10.5)";
 
+// The most records of "Ref_mat.txt" a program keeps: a run of pendra that
+// reads this many trims the history to its newest half.
+inline constexpr int kHistoryCapacity = 100;
+
 // Bare names of the lab folder's files, as bytes (é is 0xE9).
 inline constexpr const char* kRefMatFile = "Ref_mat.txt";
 inline constexpr const char* kRefusesFile = "Refus\xE9s.txt";

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/records.h"
 #include "common/runtime.h"
 
 namespace refcontrol {
 
-// The history holds at most this many records; a run that reads a full
-// history trims it to its newest half.
-inline constexpr int kHistoryCapacity = 100;
+using qc::kHistoryCapacity;
 
 // Units of the files, as the diagnostics name them.
 inline constexpr int kHistoryUnit = 10;  // "Ref_mat.txt" and "Refusés.txt"

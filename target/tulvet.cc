@@ -17,9 +17,10 @@
 namespace target {
 namespace {
 
+using qc::kHistoryCapacity;
+
 constexpr int kRefMatUnit = 10;
 constexpr int kCiblesUnit = 11;
-constexpr int kHistoryCapacity = 100;
 
 // A sliding target is stored as this negative value: no fixed target is in
 // force and the readers derive one from the history.
