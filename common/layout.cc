@@ -1,6 +1,7 @@
 #include "common/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <type_traits>
 
@@ -183,6 +184,13 @@ std::string compose_text(const Layout& layout, std::span<const OutItem> items,
   std::string text = compose(layout, items).front();
   text.resize(length, ' ');
   return text;
+}
+
+bool fits_field(const Layout& field, double value) {
+  if (!std::isfinite(value)) return false;
+  const OutItem item = value;
+  return compose(field, std::span(&item, 1)).front().find('*') ==
+         std::string::npos;
 }
 
 namespace {

@@ -63,6 +63,11 @@ void compose(const Layout& layout, std::span<const OutItem> items,
 std::string compose_text(const Layout& layout, std::span<const OutItem> items,
                          std::size_t length);
 
+// Whether `value`, written with the one-field layout `field`, stands as a
+// number that a read takes back: finite, and not the asterisks of a value
+// too wide for the field.
+bool fits_field(const Layout& field, double value);
+
 // Where a read takes its records from.
 class RecordSource {
  public:

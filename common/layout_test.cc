@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -322,6 +323,22 @@ TEST(ReadFields, SinglePrecisionItems) {
 TEST(ReadFields, LiteralsCannotBeRead) {
   TestLines lines({"x"});
   EXPECT_THROW(read_fields(lines, Layout("(\"x\")"), {}), std::invalid_argument);
+}
+
+TEST(FitsField, OnlyAFiniteValueWithoutAsterisksFits) {
+  const Layout f84("(F8.4)");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    bool fits;
+  } cases[] = {{0.8, true},      {999.99994, true}, {-99.99994, true},
+               {999.99996, false}, {1000.0, false}, {-100.0, false},
+               {nan, false},     {-inf, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fits_field(f84, c.value), c.fits) << c.value;
+  }
+  EXPECT_TRUE(fits_field(Layout("(F10.5)"), 9999.99999));
 }
 
 }  // namespace

@@ -384,6 +384,14 @@ void Runtime::fail_read(int unit, const ReadResult& result, Location loc) {
   impl_->end_run(read_diagnostic(unit, result, loc), loc);
 }
 
+void Runtime::fail_out_of_range(int unit, std::string_view value_text,
+                                Location loc) {
+  ReadResult result;
+  result.status = kRealOutOfRange;
+  result.insert = std::string(value_text);
+  fail_read(unit, result, loc);
+}
+
 void Runtime::fail_io(int unit, std::string_view system_call, int error,
                       Location loc) {
   // A console stream has no system error number to show: its parenthesis

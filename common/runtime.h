@@ -109,6 +109,11 @@ class Runtime {
   // Ends the run with the diagnostic of a failed read on `unit`.
   [[noreturn]] void fail_read(int unit, const ReadResult& result,
                               Location loc = Location::current());
+  // Ends the run as a read on `unit` of a value out of range: the value was
+  // read, but the program cannot use it ("Real number (T)is out of range
+  // (unit=N).", exit status 8), with `value_text` as T.
+  [[noreturn]] void fail_out_of_range(int unit, std::string_view value_text,
+                                      Location loc = Location::current());
   // Ends the run with "An I/O error was detected (system call=S, errno=E,
   // unit=N)." (exit status 12).
   [[noreturn]] void fail_io(int unit, std::string_view system_call, int error,

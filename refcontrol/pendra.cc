@@ -51,23 +51,12 @@ struct Screen {
       qc::Layout{qc::cp850("(20X, \"Les 4 règles complémentaires sont respectées.\")")}};
 };
 
-// Whether a result can be filed: written in its F8.4 field it must be a
-// number that a later read of the history takes back. NaN, infinities and
-// values that overflow into asterisks would hide every later record.
+// A result is filed only when its F8.4 field stands as a number that a later
+// read of the history takes back: NaN, infinities and values that overflow
+// into asterisks would hide every later record.
 bool fits_record_field(double value) {
   static const qc::Layout field{qc::cp1252("(F8.4)")};
-  if (!std::isfinite(value)) return false;
-  const std::array<qc::OutItem, 1> items{value};
-  return qc::compose_text(field, items, 8).find('*') == std::string::npos;
-}
-
-// Ends the run as a read of `value_text` on `unit` that is out of range.
-[[noreturn]] void refuse_out_of_range(qc::Runtime& rt, int unit,
-                                      std::string value_text) {
-  qc::ReadResult out_of_range;
-  out_of_range.status = qc::kRealOutOfRange;
-  out_of_range.insert = std::move(value_text);
-  rt.fail_read(unit, out_of_range);
+  return qc::fits_field(field, value);
 }
 
 }  // namespace
@@ -93,8 +82,8 @@ void run(qc::Runtime& rt) {
   if (cible_unusable || !fits_record_field(e)) {
     const std::string& line = rt.last_record(kTargetUnit);
     const std::size_t column = cible_unusable ? 0 : 10;
-    refuse_out_of_range(rt, kTargetUnit,
-                        column < line.size() ? line.substr(column, 10) : "");
+    rt.fail_out_of_range(kTargetUnit,
+                         column < line.size() ? line.substr(column, 10) : "");
   }
   rt.close_file(kTargetUnit);
 
@@ -118,8 +107,8 @@ void run(qc::Runtime& rt) {
   rt.free_form_read(qc::kKeyboardUnit, {&day_value});
   if (!fits_record_field(day_value)) {
     // Refused where it was typed, before anything is filed.
-    refuse_out_of_range(
-        rt, qc::kKeyboardUnit,
+    rt.fail_out_of_range(
+        qc::kKeyboardUnit,
         qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
   }
   rt.free_form_write(qc::kScreenUnit);

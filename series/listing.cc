@@ -98,10 +98,8 @@ std::string non_finite_text(std::string_view record, double value) {
 void reject_unless_finite(qc::Runtime& rt, const std::array<double, 4>& x) {
   for (double v : x) {
     if (std::isfinite(v)) continue;
-    qc::ReadResult out_of_range;
-    out_of_range.status = qc::kRealOutOfRange;
-    out_of_range.insert = non_finite_text(rt.last_record(kSeriesUnit), v);
-    rt.fail_read(kSeriesUnit, out_of_range);
+    rt.fail_out_of_range(kSeriesUnit,
+                         non_finite_text(rt.last_record(kSeriesUnit), v));
   }
 }
 

@@ -1,7 +1,6 @@
 #include "target/tulvet.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -180,15 +179,10 @@ std::int32_t read_recent_count(qc::Runtime& rt, const Layouts& layouts,
 // range at the read, before anything is written.
 void read_fixed_value(qc::Runtime& rt, const Layouts& layouts, double& value) {
   rt.free_form_read(qc::kKeyboardUnit, {&value});
-  const qc::OutItem item = value;
-  const std::string field =
-      qc::compose_text(layouts.cibles_value, std::span(&item, 1), 10);
-  if (std::isfinite(value) && field.find('*') == std::string::npos) return;
-  qc::ReadResult refused;
-  refused.status = qc::kRealOutOfRange;
-  refused.insert =
-      qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit));
-  rt.fail_read(qc::kKeyboardUnit, refused);
+  if (qc::fits_field(layouts.cibles_value, value)) return;
+  rt.fail_out_of_range(
+      qc::kKeyboardUnit,
+      qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
 }
 
 // How one of the two values is set: fixed by the operator, or computed from
