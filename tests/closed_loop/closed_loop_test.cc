@@ -1,7 +1,10 @@
 // The inter-series control as a closed loop on the real binaries: tulvet
 // fixes a target, pendra files the day's results against it, tulvet computes
 // a new target and standard deviation from those results, and pendra judges
-// the next result against them.
+// the next result against them. And the first steps in a new lab folder,
+// typed as the README shows them.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +82,43 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   const std::vector<std::string> after = lines_of(lab.read("Ref_mat.txt"));
   ASSERT_EQ(after.size(), 11u);
   EXPECT_EQ(after[10], "  0.8010     20010303       0.8000  0.0100");
+}
+
+// The lines of the first fenced block of the README's section `heading`,
+// each ending in LF, as an operator types them.
+std::string readme_block(std::string_view heading) {
+  std::ifstream file(QC_README_FILE, std::ios::binary);
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  const std::string readme = buffer.str();
+  const std::size_t section = readme.find("\n## " + std::string(heading) + "\n");
+  if (section == std::string::npos) return {};
+  const std::size_t next_section = readme.find("\n## ", section + 1);
+  const std::size_t fence = readme.find("\n```", section);
+  if (fence == std::string::npos || fence > next_section) return {};
+  const std::size_t start = readme.find('\n', fence + 1) + 1;
+  const std::size_t end = readme.find("\n```", start);
+  if (start == 0 || end == std::string::npos) return {};
+  return readme.substr(start, end - start + 1);
+}
+
+TEST(ClosedLoop, NewLabFolderStartedAsTheReadmeSays) {
+  const std::string typed = readme_block("Starting a new lab folder");
+  ASSERT_FALSE(typed.empty()) << "no typed lines in the README's section";
+
+  qc::test::TempLab lab;
+  auto tulvet = run_in(lab, QC_TULVET_BINARY, typed);
+  ASSERT_EQ(tulvet.exit_status, 0) << typed << tulvet.err;
+  ASSERT_EQ(lab.read("Cibles.txt"), "   0.80000   0.02000   20010303  \r\n");
+
+  // The first result: no rule applied, filed with itself as its target.
+  auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.803\n");
+  ASSERT_EQ(pendra.exit_status, 0) << pendra.err;
+  EXPECT_NE(pendra.out.find("Aucun test n'est effectu\x82 car le nombre de"),
+            std::string::npos);
+  EXPECT_EQ(lab.read("Ref_mat.txt"),
+            "  0.8030     20010303       0.8030  0.0200\r\n");
+  EXPECT_FALSE(lab.exists("Refus\xE9s.txt"));
 }
 
 }  // namespace
