@@ -94,6 +94,22 @@ inline std::string computed_sd(std::string_view count) {
          kSdCountPrompt;
 }
 
+// The notice that takes the question's place when the history holds too few
+// results; the run ends after it, its line end still held back.
+inline std::string too_few_for_target(std::string_view count) {
+  return count_question(count,
+                        "\r\n            Aucune valeur en m\x82moire : "
+                        "la valeur-cible"
+                        "\r\n            ne peut pas \x88tre calcul\x82" "e.");
+}
+
+inline std::string too_few_for_sd(std::string_view count) {
+  return count_question(count,
+                        "\r\n            Moins de deux valeurs en m\x82moire : "
+                        "l'\x82" "cart-type"
+                        "\r\n            ne peut pas \x88tre calcul\x82" ".");
+}
+
 // `target` and `sd` are the F8.4 fields as they should stand.
 inline std::string confirmation(std::string_view target, std::string_view sd,
                                 bool sliding_note) {

@@ -85,6 +85,16 @@ constexpr std::string_view kSdCountQuestion =
     "            Combien des plus récentes voulez-vous utiliser";
 constexpr std::string_view kSdCountPrompt =
     "            pour calculer l'écart-type : ";
+// The notices name the fewest results in words.
+static_assert(kMeanMinimumCount == 1 && kSdMinimumCount == 2);
+constexpr std::array<std::string_view, 2> kMeanTooFewLines = {
+    "            Aucune valeur en mémoire : la valeur-cible",
+    "            ne peut pas être calculée.",
+};
+constexpr std::array<std::string_view, 2> kSdTooFewLines = {
+    "            Moins de deux valeurs en mémoire : l'écart-type",
+    "            ne peut pas être calculé.",
+};
 
 // The layouts of the run, parsed once at its start.
 struct Layouts {
@@ -150,29 +160,6 @@ void read_history(qc::Runtime& rt, const Layouts& layouts, History& history) {
   }
 }
 
-// Shows the number of results read and asks how many of the newest to use,
-// asking again with the same prompt until the count lies between `minimum`
-// and the number read. A count given as no value (a lone slash or comma)
-// is no count either. With fewer results than `minimum` no count can be
-// valid: the question stays until the operator ends the input, which ends
-// the run without touching "Cibles.txt".
-std::int32_t read_recent_count(qc::Runtime& rt, const Layouts& layouts,
-                               const History& history,
-                               std::string_view question,
-                               std::string_view prompt, std::int32_t minimum) {
-  empty_lines(rt, 2);
-  rt.write_fields(qc::kScreenUnit, layouts.count_line, {history.count});
-  empty_lines(rt, 2);
-  say(rt, question);
-  empty_lines(rt, 1);
-  for (;;) {
-    say(rt, prompt);
-    std::int32_t count = 0;
-    rt.free_form_read(qc::kKeyboardUnit, {&count});
-    if (count >= minimum && count <= history.count) return count;
-  }
-}
-
 // A fixed value typed by the operator. "Cibles.txt" holds it in a F10.5
 // field: a value that field cannot hold (asterisks) or that is no number at
 // all would leave a file its readers cannot use, so it is refused as out of
@@ -191,20 +178,56 @@ struct ValueDialogue {
   std::span<const std::string_view> fixed_lines;  // the last one prompts
   std::string_view count_question;
   std::string_view count_prompt;
+  // Said instead of the question when the history holds too few results.
+  std::span<const std::string_view> too_few_lines;
   std::int32_t minimum_count;
   double (*compute)(std::span<const double>, std::int32_t);
 };
 
-constexpr ValueDialogue kTargetDialogue{kFixedTargetLines, kMeanCountQuestion,
-                                        kMeanCountPrompt, kMeanMinimumCount,
-                                        recent_mean};
-constexpr ValueDialogue kSdDialogue{kFixedSdLines, kSdCountQuestion,
-                                    kSdCountPrompt, kSdMinimumCount, recent_sd};
+constexpr ValueDialogue kTargetDialogue{
+    kFixedTargetLines, kMeanCountQuestion, kMeanCountPrompt,
+    kMeanTooFewLines,  kMeanMinimumCount,  recent_mean};
+constexpr ValueDialogue kSdDialogue{kFixedSdLines,   kSdCountQuestion,
+                                    kSdCountPrompt,  kSdTooFewLines,
+                                    kSdMinimumCount, recent_sd};
+
+// Shows the number of results read and asks how many of the newest to use,
+// asking again with the same prompt until the count lies between the
+// dialogue's minimum and the number read. The target and the standard deviation share one
+// count: an answer that gives no value (a lone slash or comma) keeps the
+// count as it stood, which is then checked like a typed one. With fewer
+// results than `minimum` no count can be valid: asking would trap the
+// operator, so the run says why and ends as a history that ran out before
+// the values the computation needs, "Cibles.txt" untouched.
+void read_recent_count(qc::Runtime& rt, const Layouts& layouts,
+                       const History& history, const ValueDialogue& dialogue,
+                       std::int32_t& recent_count) {
+  empty_lines(rt, 2);
+  rt.write_fields(qc::kScreenUnit, layouts.count_line, {history.count});
+  empty_lines(rt, 2);
+  if (history.count < dialogue.minimum_count) {
+    say_lines(rt, dialogue.too_few_lines);
+    qc::ReadResult end;
+    end.status = qc::kEndOfFile;
+    rt.fail_read(kRefMatUnit, end);
+  }
+  say(rt, dialogue.count_question);
+  empty_lines(rt, 1);
+  for (;;) {
+    say(rt, dialogue.count_prompt);
+    rt.free_form_read(qc::kKeyboardUnit, {&recent_count});
+    if (recent_count >= dialogue.minimum_count &&
+        recent_count <= history.count) {
+      return;
+    }
+  }
+}
 
 // Sets `value` after the screen clear that follows a menu: "f" fixes it,
 // any other answer computes it from the history read anew.
 void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
-               char choice, const ValueDialogue& dialogue, double& value) {
+               std::int32_t& recent_count, char choice,
+               const ValueDialogue& dialogue, double& value) {
   if (choice == 'f') {
     empty_lines(rt, 2);
     say_lines(rt, dialogue.fixed_lines);
@@ -213,10 +236,8 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
     return;
   }
   read_history(rt, layouts, history);
-  const std::int32_t count =
-      read_recent_count(rt, layouts, history, dialogue.count_question,
-                        dialogue.count_prompt, dialogue.minimum_count);
-  value = dialogue.compute(history.read(), count);
+  read_recent_count(rt, layouts, history, dialogue, recent_count);
+  value = dialogue.compute(history.read(), recent_count);
 }
 
 }  // namespace
@@ -227,6 +248,7 @@ void run(qc::Runtime& rt) {
   rt.open_file(kRefMatUnit, qc::kRefMatFile);
 
   History history;
+  std::int32_t recent_count = 0;
   double cible = kSlidingMarker;
   double e = 0.0;
 
@@ -235,14 +257,15 @@ void run(qc::Runtime& rt) {
   // A sliding target asks nothing more: the marker stays.
   if (target_choice != 'g') {
     screen_clear(rt, layouts);
-    set_value(rt, layouts, history, target_choice, kTargetDialogue, cible);
+    set_value(rt, layouts, history, recent_count, target_choice, kTargetDialogue, cible);
   }
 
   screen_clear(rt, layouts);
   say_lines(rt, kSdMenu);
   const char sd_choice = read_menu_answer(rt, layouts);
   screen_clear(rt, layouts);
-  set_value(rt, layouts, history, sd_choice, kSdDialogue, e);
+  set_value(rt, layouts, history, recent_count, sd_choice, kSdDialogue,
+            e);
 
   screen_clear(rt, layouts);
   say(rt, "     Acceptez-vous les deux valeurs suivantes ?");

@@ -78,16 +78,38 @@ TEST_F(TulvetTest, ComputedTargetWithFixedSd) {
   EXPECT_EQ(cibles(), "   0.80333   0.02000   20010303  \r\n");
 }
 
-TEST_F(TulvetTest, EmptyHistoryShowsCountZero) {
-  // No valid count exists: the question stays until the input ends, and
-  // the target file is left alone.
-  lab_.write("Cibles.txt", kOldCibles);
-  EXPECT_EQ(run("c\n1\n0\n"), 12);
-  EXPECT_EQ(screen_, kTargetMenu + kClear + computed_target("  0") +
-                         kTargetCountPrompt + kTargetCountPrompt);
-  EXPECT_EQ(error_.substr(0, error_.find("\r\n")),
-            "An endfile record was detected in a READ statement (unit=5).");
-  EXPECT_EQ(cibles(), kOldCibles);
+// With too few results for a computation no count is asked: a notice says
+// why and the run ends as a history that ran out, the target file left
+// alone. Whatever the keyboard still holds is never read.
+TEST_F(TulvetTest, TooFewResultsEndTheRunWithANotice) {
+  const struct {
+    const char* history;
+    const char* keyboard;
+    std::string screen;
+  } cases[] = {
+      {"", "c\n1\n0\n", kTargetMenu + kClear + too_few_for_target("  0")},
+      {"", "c\n", kTargetMenu + kClear + too_few_for_target("  0")},
+      {"", "g\nc\n2\n",
+       kTargetMenu + kClear + kSdMenu + kClear + too_few_for_sd("  0")},
+      {"  0.8000\r\n", "c\n1\nc\n1\n2\n",
+       kTargetMenu + kClear + computed_target("  1") + kClear + kSdMenu +
+           kClear + too_few_for_sd("  1")},
+      {"  0.8000\r\n", "f\n0.8\n\n",
+       kTargetMenu + kClear + kFixedTarget + kClear + kSdMenu + kClear +
+           too_few_for_sd("  1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    lab_.write("Ref_mat.txt", c.history);
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(c.keyboard), 12);
+    EXPECT_EQ(screen_, c.screen);
+    EXPECT_EQ(error_.substr(0, error_.find("\r\n")),
+              "An endfile record was detected in a READ statement (unit=10).");
+    EXPECT_NE(error_.find(" Error occurs at or near line "), std::string::npos);
+    EXPECT_EQ(cibles(), kOldCibles);
+    EXPECT_EQ(lab_.read("Ref_mat.txt"), c.history);
+  }
 }
 
 // Which branch each answer takes, seen in the record written. The history
@@ -152,7 +174,7 @@ TEST_F(TulvetTest, FixedValueLeftOutKeepsItsStartingValue) {
 TEST_F(TulvetTest, InvalidCountsAreAskedAgain) {
   lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8200\r\n  0.7900\r\n");
   // Target: 0, a negative count, one beyond the three values, and a lone
-  // slash are refused; 3 is taken. Standard deviation: 1 is refused, 2 is
+  // slash (which keeps that 4) are refused; 3 is taken. Standard deviation: 1 is refused, 2 is
   // taken.
   EXPECT_EQ(run("c\n0\n-1\n4\n/\n3\nc\n1\n4\n2\ny\n"), 0);
   const std::string& again_target = kTargetCountPrompt;
@@ -166,12 +188,53 @@ TEST_F(TulvetTest, InvalidCountsAreAskedAgain) {
   EXPECT_EQ(cibles(), "   0.80333   0.02121   20010303  \r\n");
 }
 
-TEST_F(TulvetTest, SdNeedsTwoValues) {
-  // One value: no count is valid for the standard deviation.
-  lab_.write("Ref_mat.txt", "  0.8000\r\n");
+// The target and the standard deviation share one count: an answer that
+// gives no value keeps it, and a kept count is checked like a typed one.
+// The history's newest five values give the mean 0.806 and the standard
+// deviation 0.02074; the newest three 0.02646.
+TEST_F(TulvetTest, CountLeftOutKeepsTheCountBefore) {
+  const struct {
+    const char* keyboard;
+    const char* record;
+    int sd_prompts;
+  } cases[] = {
+      {"c\n5\nc\n/\ny\n", "   0.80600   0.02074   20010303  \r\n", 1},
+      {"c\n5\nc\n,\ny\n", "   0.80600   0.02074   20010303  \r\n", 1},
+      {"c\n5\nc\n  / 3\ny\n", "   0.80600   0.02074   20010303  \r\n", 1},
+      // 1 is no count for the standard deviation, kept or typed.
+      {"c\n1\nc\n/\n,\n3\ny\n", "   0.83000   0.02646   20010303  \r\n", 3},
+      // Refused at the standard deviation, then kept: refused again.
+      {"c\n5\nc\n9\n/\n3\ny\n", "   0.80600   0.02646   20010303  \r\n", 3},
+      // No count given before: nothing to keep.
+      {"f\n0.8\nc\n/\n3\ny\n", "   0.80000   0.02646   20010303  \r\n", 2},
+      {"g\nc\n,\n3\ny\n", "  -1.00000   0.02646   20010303  \r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    lab_.write("Ref_mat.txt",
+               "  0.7000\r\n  0.8100\r\n  0.7900\r\n  0.8200\r\n  0.7800\r\n"
+               "  0.8300\r\n");
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(c.keyboard), 0);
+    EXPECT_EQ(error_, "");
+    EXPECT_EQ(cibles(), c.record);
+    const std::size_t sd_screen = screen_.find(computed_sd("  6"));
+    ASSERT_NE(sd_screen, std::string::npos);
+    int prompts = 0;
+    for (std::size_t at = sd_screen;
+         (at = screen_.find(kSdCountPrompt, at)) != std::string::npos;
+         at += kSdCountPrompt.size()) {
+      ++prompts;
+    }
+    EXPECT_EQ(prompts, c.sd_prompts);
+  }
+  // The whole run of the first case, screen by screen.
   lab_.write("Cibles.txt", kOldCibles);
-  EXPECT_EQ(run("c\n1\nc\n1\n2\n"), 12);
-  EXPECT_EQ(cibles(), kOldCibles);
+  EXPECT_EQ(run("c\n5\nc\n/\ny\n"), 0);
+  EXPECT_EQ(screen_, kTargetMenu + kClear + computed_target("  6") + kClear +
+                         kSdMenu + kClear + computed_sd("  6") + kClear +
+                         confirmation("  0.8060", "  0.0207", false) +
+                         std::string(kEnd));
 }
 
 TEST_F(TulvetTest, HistoryOfOneHundredAndFiftyRecordsUsesTheFirstHundred) {
