@@ -16,6 +16,16 @@ namespace {
 
 constexpr int kColumns = 81;  // cells per plot row
 constexpr int kRows = 41;     // plot rows
+// Every fourth row, counted from the top, carries its label.
+constexpr int kLabelledRowEvery = 4;
+// The frame has a "+" above every tenth cell, from the first; the x labels
+// stand under them, each the right bound of its cell.
+constexpr int kCellsPerTick = 10;
+constexpr int kXLabels = (kColumns - 1) / kCellsPerTick + 1;
+// Up to this many samples, the two lists of values leave room for the
+// coefficients on the same page; longer series push them onto a page of
+// their own, which has no header and is not counted.
+constexpr int kMostSamplesWithCoefficients = 80;
 
 // The layouts of the page, parsed once.
 struct PlotLayouts {
@@ -129,9 +139,7 @@ void cor_reg(Report& report, const double* q, const double* syy, int n) {
   report.write(l.value_list, values);
 
   const double b = sum_xy / sum_xx;
-  // Longer series push the coefficients onto a page of their own; it has no
-  // header and is not counted.
-  if (n > 80) report.write(l.extra_page);
+  if (n > kMostSamplesWithCoefficients) report.write(l.extra_page);
   report.write(l.slope, {b});
   const double r = sp_xy / std::sqrt(ss_x * ss_y);
   report.write(l.correlation, {r});
@@ -158,7 +166,7 @@ void cor_reg(Report& report, const double* q, const double* syy, int n) {
   std::vector<double> band_q;
   band_q.reserve(n > 0 ? static_cast<std::size_t>(n) : 0);
   for (int row = 1; row <= kRows; ++row) {
-    const int k = 43 - row;
+    const int k = kRows + 2 - row;  // the band's upper bound
     const double below = y_bounds[k - 1];
     const double above = y_bounds[k];
     const double x_line = ((below + above) * 0.5) * 2500.0;
@@ -182,7 +190,7 @@ void cor_reg(Report& report, const double* q, const double* syy, int n) {
       }
       cells[c - 1] = cell;
     }
-    if (row % 4 == 0) {
+    if (row % kLabelledRowEvery == 0) {
       row_items[0] = above;
       for (int c = 0; c < kColumns; ++c) {
         row_items[c + 1] = std::string_view(&cells[c], 1);
@@ -198,8 +206,10 @@ void cor_reg(Report& report, const double* q, const double* syy, int n) {
   }
 
   {
-    std::array<qc::OutItem, 9> labels{};
-    for (int j = 0; j < 9; ++j) labels[j] = x_bounds[2 + 10 * j];
+    std::array<qc::OutItem, kXLabels> labels{};
+    for (int j = 0; j < kXLabels; ++j) {
+      labels[j] = x_bounds[2 + kCellsPerTick * j];
+    }
     report.write(l.bottom_frame, labels);
   }
   report.write(l.closing);

@@ -125,7 +125,7 @@ ListingEnd list_samples(Report& report, SeriesStore& store) {
     if (s.ref) ++store.ref_count;
 
     ++store.sample_line_count;
-    if (store.sample_line_count % kPageSize == 0) {
+    if (store.sample_line_count % kSampleLinesPerPage == 0) {
       report.new_page();
       report.write(kColumnHeads);
     }

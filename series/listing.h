@@ -12,8 +12,9 @@ namespace series {
 
 inline constexpr int kSampleCapacity = 300;  // retained samples at most
 inline constexpr int kMinSamples = 6;        // fewest for the statistics
-// A page break precedes every 41st sample line.
-inline constexpr int kPageSize = 41;
+// A page break precedes every 41st sample line: the first page lists 40,
+// every later page of the listing 41.
+inline constexpr int kSampleLinesPerPage = 41;
 
 // What the listing keeps of the retained samples, rows in reading order.
 // Fixed size: nothing is allocated per sample.

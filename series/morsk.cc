@@ -8,14 +8,6 @@
 
 namespace series {
 
-namespace {
-
-// All the series data of a run lives here, sized once for the largest
-// series: nothing is allocated per sample.
-SeriesStore store;
-
-}  // namespace
-
 void run(qc::Runtime& rt) {
   const qc::RunDateTime when = rt.run_date_time();
   // The report exists on disk before anything of the series is read, also
@@ -27,8 +19,9 @@ void run(qc::Runtime& rt) {
   Report report(rt, date_stamp(when));
   report.first_page_header();
 
-  store = SeriesStore{};
-  switch (list_samples(report, store)) {
+  // This run's series data, sized once for the largest series.
+  SeriesWork work;
+  switch (list_samples(report, work.store)) {
     case ListingEnd::too_few:
       too_few_notice(rt);
       rt.end_of_run_pause();
@@ -41,7 +34,7 @@ void run(qc::Runtime& rt) {
       break;
   }
 
-  evaluate_series(report, store);
+  evaluate_series(report, work);
   rt.close_file(kReportUnit);
   rt.close_file(kSeriesUnit);
   closing_text(rt);

@@ -81,6 +81,11 @@ const qc::Layout kRefused{qc::cp1252(
 constexpr int kResidualsPerLine = 10;
 // The residual listing breaks once, before this line (residual 801).
 constexpr int kResidualBreakLine = 81;
+// Series whose results block would not fit under their listing on the
+// inter-quartile page (74 or more lines of residuals) and whose listing does
+// not break before it: the results go to a page of their own.
+constexpr std::int32_t kResultsPageFirstCount = 183;
+constexpr std::int32_t kResultsPageLastCount = 204;
 
 // Only the Syy values and the difference squares enter the sums, in reading
 // order, before anything is sorted.
@@ -92,7 +97,9 @@ double sum(std::span<const double> terms) {
 
 void write_summary(Report& report, const SeriesStore& store,
                    const PooledSd& sd) {
-  if (store.sample_line_count % kPageSize > kSummaryRoom) report.new_page();
+  if (store.sample_line_count % kSampleLinesPerPage > kSummaryRoom) {
+    report.new_page();
+  }
   if (store.ref_count >= 1) report.write(kRefNote, {store.ref_count});
   if (store.excluded_count >= 1) {
     report.write(kExcludedNote, {store.excluded_count});
@@ -107,17 +114,19 @@ void write_summary(Report& report, const SeriesStore& store,
 }
 
 // The probability plot; the page itself is cor_reg's.
-void probability_plot(Report& report, SeriesStore& store) {
-  static PlotInputs inputs;
-  plot_inputs(store.count, inputs);
+void probability_plot(Report& report, SeriesWork& work) {
+  SeriesStore& store = work.store;
+  plot_inputs(store.count, work.plot);
   mono_sort(store.syy.data(), store.count);
-  cor_reg(report, inputs.chi2_quantile.data(), store.syy.data(), store.count);
+  cor_reg(report, work.plot.chi2_quantile.data(), store.syy.data(),
+          store.count);
 }
 
 void write_residuals(Report& report, const double* residuals,
                      std::int32_t residual_count, bool& listing_break) {
   std::array<qc::OutItem, kResidualsPerLine> items;
-  const int lines = (residual_count + 9) / kResidualsPerLine;
+  const int lines =
+      (residual_count + kResidualsPerLine - 1) / kResidualsPerLine;
   for (int line = 1; line <= lines; ++line) {
     if (line == kResidualBreakLine) {
       report.new_page_then_empty_line();
@@ -144,9 +153,8 @@ void inter_quartile_page(Report& report, SeriesStore& store) {
   bool listing_break = false;
   write_residuals(report, store.residuals.data(), residual_count,
                   listing_break);
-  // A results block that would not fit under 74 or more listing lines goes
-  // to a page of its own.
-  if (n >= 183 && n <= 204 && !listing_break) {
+  if (n >= kResultsPageFirstCount && n <= kResultsPageLastCount &&
+      !listing_break) {
     report.new_page_then_empty_line();
   }
 
@@ -204,10 +212,10 @@ bool series_accepted(double iqr_sd_min) {
   return iqr_sd_min <= kSdHypothesisLimit;
 }
 
-void evaluate_series(Report& report, SeriesStore& store) {
-  write_summary(report, store, pooled_sd(store));
-  probability_plot(report, store);
-  inter_quartile_page(report, store);
+void evaluate_series(Report& report, SeriesWork& work) {
+  write_summary(report, work.store, pooled_sd(work.store));
+  probability_plot(report, work);
+  inter_quartile_page(report, work.store);
 }
 
 }  // namespace series

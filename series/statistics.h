@@ -42,8 +42,16 @@ IqrEstimate iqr_estimate(const double* sorted_residuals, std::int32_t n);
 // is not a number fails it.
 bool series_accepted(double iqr_sd_min);
 
+// The working storage of one run's evaluation, sized once for the largest
+// series. The run holds it and passes it on: nothing is allocated per sample
+// and nothing of one run is left for the next.
+struct SeriesWork {
+  SeriesStore store;  // filled by the listing
+  PlotInputs plot;    // filled by the statistics
+};
+
 // Writes the summary, the probability-plot page and the inter-quartile page
-// with the verdict. Sorts the Syy values and the residuals of `store`.
-void evaluate_series(Report& report, SeriesStore& store);
+// with the verdict. Sorts the Syy values and the residuals of `work.store`.
+void evaluate_series(Report& report, SeriesWork& work);
 
 }  // namespace series
