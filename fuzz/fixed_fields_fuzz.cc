@@ -182,7 +182,7 @@ void read_all(const Case& c, const std::vector<std::string>& records) {
         break;
       }
       default:
-        FUZZ_CHECK(!"a status fixed-column reals and texts never give");
+        FUZZ_CHECK(false && "a status fixed-column reals and texts never give");
     }
     // (A text read may hold the bytes of an untouched one: its content is
     // checked below.)

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         FUZZ_CHECK(!result.insert.empty());
         break;
       default:
-        FUZZ_CHECK(!"a status free-form reading never gives");
+        FUZZ_CHECK(false && "a status free-form reading never gives");
     }
     if (result.status == qc::kEndOfFile) {
       FUZZ_CHECK(source.taken() == records.size());

@@ -191,7 +191,7 @@ void compose_and_read(const qc::Layout& layout, std::size_t count,
     try {
       qc::compose(layout, items.out);
     } catch (const std::invalid_argument&) {
-      FUZZ_CHECK(!"an item refused that matches its field code");
+      FUZZ_CHECK(false && "an item refused that matches its field code");
     } catch (const std::logic_error&) {
       refused = true;
     }

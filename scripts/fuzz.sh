@@ -5,12 +5,14 @@
 # seed corpus. Fails on any crash, sanitizer report, leak, timeout or broken
 # property; the input that caused it is kept in the build folder.
 #
-#   scripts/fuzz.sh [seconds-per-target] [build-folder]   (default build-fuzz)
+#   scripts/fuzz.sh [seconds-per-target] [build-folder] [configure-args...]
+#   (default 30 s and build-fuzz; e.g. -DQC_WERROR=ON as the tests do)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-30}
 build=${2:-build-fuzz}
+shift $(($# < 2 ? $# : 2))
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 targets=(fixed_fields free_form record_split layout_parse)
 
@@ -21,7 +23,7 @@ fi
 
 echo "== Building the fuzz targets into $build"
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # Fresh working copies of the corpora: what a run adds stays out of the repo.

@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-math-dev
   libfltk1.3-dev fonts-liberation
   xvfb x11-utils xdotool imagemagick
-  faketime
+  faketime strace
   clang libclang-rt-dev
 )
 

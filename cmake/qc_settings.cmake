@@ -1,0 +1,27 @@
+# Compile settings shared by the suite, the fuzz targets and the measuring
+# tools: the language level, the arithmetic the verdicts depend on, and the
+# warnings on our own code.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+# Plain IEEE double arithmetic, rounded at every step: no contraction into
+# fused multiply-add, no fast-math. The verdicts depend on the last bit.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+# Warnings are always on. They stop the build only where asked (the test
+# command and CI): a compiler's false alarm, such as g++ 12's -Wrestrict
+# inside the standard library at -O3, must not break a user's build.
+option(QC_WERROR "Treat warnings as errors" OFF)
+
+# The warnings for our own code only.
+function(qc_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  if(QC_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
