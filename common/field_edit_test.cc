@@ -165,6 +165,10 @@ TEST(ReadReal, Values) {
       {".5", 3, 0.5},
       {"5.", 3, 5},
       {"-.", 3, 0},
+      // A field holding no digit is an empty field: 0.
+      {"   -    ", 4, 0},
+      {"+", 4, 0},
+      {".", 4, 0},
       {"0000000000000000000000000001.5", 0, 1.5},
       // 17 significant digits: the rest count for the magnitude only.
       {"1234567890123456789", 0, 12345678901234567e2},

@@ -102,6 +102,9 @@ TEST(FreeFormRead, IntegerItems) {
       {"  3.5", kInvalidCharacter, kKeptInt, ".", 3},
       {"2e1", kInvalidCharacter, kKeptInt, "e", 1},
       {" yes", kInvalidCharacter, kKeptInt, "y", 1},
+      // A sign alone holds no digit: no number.
+      {" -", kInvalidCharacter, kKeptInt, "-", 1},
+      {"+,3", kInvalidCharacter, kKeptInt, "+", 0},
       {"'5'", kQuotedForNumber, kKeptInt, "", 0},
       {"\"5\"", kQuotedForNumber, kKeptInt, "", 0},
   };
@@ -135,6 +138,13 @@ TEST(FreeFormRead, RealItemFailures) {
       {"1 2*\"3\"", kQuotedForNumber, "", 0},
       {"1 1e400", kRealOutOfRange, "1e400", 0},
       {"1 2*1e400", kRealOutOfRange, "1e400", 0},
+      // A number with no digit in it: the character where it ends.
+      {"1 -", kInvalidCharacter, "-", 2},
+      {"1 + 3", kInvalidCharacter, "+", 2},
+      {"1 .,3", kInvalidCharacter, ".", 2},
+      {"1 -. 3", kInvalidCharacter, ".", 3},
+      {"1\t+./", kInvalidCharacter, ".", 3},
+      {"1 2*-", kInvalidCharacter, "-", 4},
   };
   for (const FailCase& c : cases) {
     double a = kKept, b = kKept, d = kKept;

@@ -350,6 +350,45 @@ TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
   EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
 
+// A sign or a point typed alone is no result: with fewer than 10 records no
+// rule would stop it, and it would be filed as 0.
+TEST(Failure, ANumberWithNoDigitEndsTheRunUnfiled) {
+  const struct {
+    const char* typed;
+    const char* diagnostic;
+  } cases[] = {
+      {"-", "Invalid decimal character - was detected (unit=5).\r\n"
+            "(the relative position causing an error in a record = 0)\r\n"
+            "-\r\n"
+            "?\r\n"},
+      {" +", "Invalid decimal character + was detected (unit=5).\r\n"
+             "(the relative position causing an error in a record = 1)\r\n"
+             " +\r\n"
+             " ?\r\n"},
+      {".", "Invalid decimal character . was detected (unit=5).\r\n"
+            "(the relative position causing an error in a record = 0)\r\n"
+            ".\r\n"
+            "?\r\n"},
+      {"  -., 0.8", "Invalid decimal character . was detected (unit=5).\r\n"
+                    "(the relative position causing an error in a record = 3)\r\n"
+                    "  -., 0.8\r\n"
+                    "   ?\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qc::test::TempLab lab;
+    const std::string history = history_of(numbered(3));
+    lab.write(qc::kRefMatFile, history);
+    lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
+    const auto run = run_pendra(lab, std::string(c.typed) + "\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")), c.diagnostic);
+    EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+  }
+}
+
 TEST(Failure, EndOfInputAtThePrompt) {
   qc::test::TempLab lab;
   const std::string history = history_of(numbered(12));

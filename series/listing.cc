@@ -64,9 +64,10 @@ void store_sample(SeriesStore& store, const SampleCheck& s) {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
-// The word NAN or INF as the series file has it, sign and repeat count
-// included ("-Inf", "2*NAN"), for a value of the last record read that gave
-// `value`; the bare word when the record does not show it.
+// The word NAN or INF as the series file has it, with its sign and without
+// its repeat count ("-Inf", "NAN" for "2*NAN": the value as it stood, as a
+// number out of range is quoted), for a value of the last record read that
+// gave `value`; the bare word when the record does not show it.
 std::string non_finite_text(std::string_view record, double value) {
   const std::string_view word = std::isnan(value) ? "nan" : "inf";
   const bool negative = std::signbit(value);
@@ -76,7 +77,8 @@ std::string non_finite_text(std::string_view record, double value) {
     const std::size_t start = i;
     while (i < record.size() && !is_separator(record[i])) ++i;
     const std::string_view token = record.substr(start, i - start);
-    std::string_view v = token.substr(token.find('*') + 1);
+    const std::string_view as_stood = token.substr(token.find('*') + 1);
+    std::string_view v = as_stood;
     bool minus = false;
     if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
       minus = v[0] == '-';
@@ -87,7 +89,7 @@ std::string non_finite_text(std::string_view record, double value) {
     for (std::size_t k = 0; k < v.size(); ++k) {
       same = same && std::tolower(static_cast<unsigned char>(v[k])) == word[k];
     }
-    if (same) return std::string(token);
+    if (same) return std::string(as_stood);
   }
   return (negative ? "-" : "") + std::string(word);
 }

@@ -416,8 +416,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Real number (inf)is out of range (unit=9)."}},
         BadValue{"0.91, +Inf,0.93 0.94", 8,
                  {"Real number (+inf)is out of range (unit=9)."}},
+        // The value as it stood, without its repeat count, as for 1e400.
         BadValue{"0.91 2*-nAn 0.94", 8,
-                 {"Real number (2*-nan)is out of range (unit=9)."}}));
+                 {"Real number (-nan)is out of range (unit=9)."}},
+        BadValue{"0.91 2*1e400 0.94", 8,
+                 {"Real number (1e400)is out of range (unit=9)."}},
+        // A sign or a point alone holds no digit: it is no value, not 0.
+        BadValue{"0.91 - 0.93 0.94", 4,
+                 {"Invalid decimal character - was detected (unit=9).",
+                  "(the relative position causing an error in a record = 5)",
+                  "0.91 - 0.93 0.94", "     ?"}},
+        BadValue{"0.91,0.92,+.,0.94", 4,
+                 {"Invalid decimal character . was detected (unit=9).",
+                  "(the relative position causing an error in a record = 11)",
+                  "0.91,0.92,+.,0.94", "           ?"}}));
 
 }  // namespace
 }  // namespace series::test

@@ -286,6 +286,10 @@ TEST_F(TulvetTest, InputFailuresLeaveTheTargetFileAlone) {
       {"c\n1.5\n", 4, "Invalid decimal character . was detected (unit=5)."},
       {"g\nf\nzz\n", 4, "Invalid decimal character z was detected (unit=5)."},
       {"g\nc\nq\n", 4, "Invalid decimal character q was detected (unit=5)."},
+      // A number with no digit in it is no number either.
+      {"f\n-\n", 4, "Invalid decimal character - was detected (unit=5)."},
+      {"g\nf\n-.\n", 4, "Invalid decimal character . was detected (unit=5)."},
+      {"c\n+\n", 4, "Invalid decimal character + was detected (unit=5)."},
       // Values the F10.5 field of the record cannot hold.
       {"f\n10000\n", 8, "Real number (10000)is out of range (unit=5)."},
       {"f\n9999.999996\n", 8,
