@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 
 #include "common/record_split.h"
@@ -25,33 +23,18 @@ bool refused(int error) {
          error == ETXTBSY;
 }
 
-// Writes `bytes` at `offset`, counting in `done` the bytes that went out;
-// 0, or the error that stopped it.
-int write_at(int fd, std::string_view bytes, off_t offset, std::size_t& done) {
-  done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               offset + static_cast<off_t>(done));
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 RecordFile::RecordFile(const std::filesystem::path& path,
-                       FilePosition position, RecordStyle style)
-    : path_(path), style_(style) {
+                       FilePosition position, RecordStyle style,
+                       FileSystem& fs)
+    : fs_(fs), path_(path), style_(style) {
   // O_CREAT makes a missing file exist at once, also when it is only read.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = fs_.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int rw_error = errno;
     if (!refused(rw_error)) throw FileError{"open", rw_error};
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = fs_.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
       // A missing file that could not be created: the refusal is the cause.
       throw FileError{"open", errno == ENOENT ? rw_error : errno};
@@ -59,13 +42,13 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     read_only_ = true;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  if (fs_.fstat(fd, &info) != 0) {
     const int error = errno;
-    ::close(fd);
+    fs_.close(fd);
     throw FileError{"fstat", error};
   }
   if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
+    fs_.close(fd);
     throw FileError{"open", EISDIR};
   }
   fd_ = fd;
@@ -76,10 +59,10 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     replacement_ = Replacement::pending;
   }
   if (position == FilePosition::append) {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    const off_t end = fs_.lseek(fd_, 0, SEEK_END);
     if (end < 0) {
       const int error = errno;
-      ::close(fd_);
+      fs_.close(fd_);
       fd_ = -1;
       throw FileError{"lseek", error};
     }
@@ -99,21 +82,26 @@ RecordFile::~RecordFile() {
       // Nowhere to report it; the file keeps its records that went out whole.
     }
   }
-  ::close(fd_);
+  fs_.close(fd_);
 }
 
 int RecordFile::write_fd() const {
-  return replacement_ == Replacement::active ? new_fd_ : fd_;
+  return replacement_ == Replacement::active ? new_version_->fd() : fd_;
 }
 
 bool RecordFile::prepare_write() {
   if (replacement_ == Replacement::none) return true;
   if (replacement_ == Replacement::abandoned) return false;
   try {
-    if (replacement_ == Replacement::pending) begin_replacement();
+    if (replacement_ == Replacement::pending) {
+      new_version_ = std::make_unique<FileReplacement>(fs_, path_, fd_);
+      replacement_ = Replacement::active;
+    }
     // What was read before this write (before the first write, or since the
     // last one) is still the old version's: the new one takes it over.
-    if (pending_.empty() && position_ > replaced_end_) copy_old_bytes(position_);
+    if (pending_.empty() && position_ > new_version_->end()) {
+      new_version_->copy_old_bytes(position_);
+    }
   } catch (const FileError&) {
     discard_replacement();
     throw;
@@ -121,75 +109,23 @@ bool RecordFile::prepare_write() {
   return true;
 }
 
-void RecordFile::begin_replacement() {
-  struct stat info;
-  if (::fstat(fd_, &info) != 0) throw FileError{"fstat", errno};
-  // The new version goes beside the file itself, so that a link to it stays
-  // a link, and the rename stays within one file system.
-  char* resolved = ::realpath(path_.c_str(), nullptr);
-  if (resolved == nullptr) throw FileError{"realpath", errno};
-  target_ = resolved;
-  std::free(resolved);
-  std::string name = target_.string() + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw FileError{"open", errno};
-  new_fd_ = fd;
-  new_path_ = name;
-  replacement_ = Replacement::active;
-  replaced_end_ = 0;
-  // The file keeps its owner where we may give it (we are its owner, or
-  // root); it keeps its permission bits in any case.
-  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-    // Refused to a user who may write the file without owning it: the new
-    // version is that user's, as a file created anew would be.
-  }
-  if (::fchmod(fd, info.st_mode & 07777) != 0) throw FileError{"fchmod", errno};
-}
-
-void RecordFile::copy_old_bytes(off_t end) {
-  std::string bytes;
-  while (replaced_end_ < end) {
-    bytes.resize(static_cast<std::size_t>(
-        std::min<off_t>(end - replaced_end_, static_cast<off_t>(kChunk))));
-    const ssize_t n = ::pread(fd_, bytes.data(), bytes.size(), replaced_end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError{"read", errno};
-    }
-    if (n == 0) break;
-    std::size_t done = 0;
-    const int error = write_at(
-        new_fd_, std::string_view(bytes).substr(0, static_cast<std::size_t>(n)),
-        replaced_end_, done);
-    if (error != 0) throw FileError{"write", error};
-    replaced_end_ += n;
-  }
-}
-
 void RecordFile::commit_replacement() {
+  int fd = -1;
   try {
-    // Synced first: a crash after the rename must not find an empty file.
-    if (::fsync(new_fd_) != 0) throw FileError{"fsync", errno};
-    if (::rename(new_path_.c_str(), target_.c_str()) != 0) {
-      throw FileError{"rename", errno};
-    }
+    fd = new_version_->commit();
   } catch (const FileError&) {
     discard_replacement();
     throw;
   }
-  ::close(fd_);
-  fd_ = new_fd_;
-  new_fd_ = -1;
+  new_version_.reset();
+  fs_.close(fd_);
+  fd_ = fd;
   replacement_ = Replacement::none;
   buffer_.clear();
 }
 
 void RecordFile::discard_replacement() {
-  if (new_fd_ >= 0) {
-    ::close(new_fd_);
-    new_fd_ = -1;
-    ::unlink(new_path_.c_str());
-  }
+  new_version_.reset();
   if (replacement_ == Replacement::pending ||
       replacement_ == Replacement::active) {
     replacement_ = Replacement::abandoned;
@@ -210,7 +146,7 @@ bool RecordFile::fill() {
   for (;;) {
     // While a new version is written, the bytes from the position on are
     // still the old version's: nothing of this run was written there.
-    const ssize_t n = ::pread(fd_, buffer_.data(), kChunk, position_);
+    const ssize_t n = fs_.pread(fd_, buffer_.data(), kChunk, position_);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -267,7 +203,7 @@ void RecordFile::flush() {
   if (pending_.empty()) return;
   const off_t start = position_ - static_cast<off_t>(pending_.size());
   std::size_t done = 0;
-  if (const int error = write_at(write_fd(), pending_, start, done);
+  if (const int error = write_at(fs_, write_fd(), pending_, start, done);
       error != 0) {
     // The first record that did not go out whole is the one that failed.
     // A file written in place ends with the record before it: the cut at
@@ -293,7 +229,9 @@ void RecordFile::flush() {
     pending_records_.clear();
     throw failure;
   }
-  if (replacement_ == Replacement::active) replaced_end_ = position_;
+  if (replacement_ == Replacement::active) {
+    new_version_->written_up_to(position_);
+  }
   pending_.clear();
   pending_records_.clear();
 }
@@ -361,9 +299,9 @@ void RecordFile::cut() {
   if (!logical_end_) return;
   struct stat info;
   const int fd = write_fd();
-  if (::fstat(fd, &info) != 0) throw FileError{"fstat", errno};
+  if (fs_.fstat(fd, &info) != 0) throw FileError{"fstat", errno};
   if (info.st_size > *logical_end_ &&
-      ::ftruncate(fd, *logical_end_) != 0) {
+      fs_.ftruncate(fd, *logical_end_) != 0) {
     throw FileError{"ftruncate", errno};
   }
   buffer_.clear();
@@ -374,10 +312,11 @@ void RecordFile::end_last_line() {
   if (position_ == 0) return;
   char last = '\n';
   const off_t at = position_ - 1;
-  const int fd = replacement_ == Replacement::active && at < replaced_end_
-                     ? new_fd_
-                     : fd_;
-  while (::pread(fd, &last, 1, at) < 0) {
+  const int fd =
+      replacement_ == Replacement::active && at < new_version_->end()
+          ? new_version_->fd()
+          : fd_;
+  while (fs_.pread(fd, &last, 1, at) < 0) {
     if (errno != EINTR) throw FileError{"read", errno};
   }
   if (last != '\n') {
@@ -405,13 +344,13 @@ void RecordFile::close() {
     if (replacement_ == Replacement::active) commit_replacement();
   } catch (const FileError&) {
     discard_replacement();
-    ::close(fd_);
+    fs_.close(fd_);
     fd_ = -1;
     throw;
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw FileError{"close", errno};
+  if (fs_.close(fd) != 0) throw FileError{"close", errno};
 }
 
 }  // namespace qc

@@ -26,8 +26,8 @@
 // reported by that operation, with the place of the write that gave the
 // record; the file keeps the records before it that went out whole.
 //
-// Every failure of the operating system is thrown as a FileError; the
-// runtime turns it into the diagnostic of the file's unit.
+// Every call of the operating system goes through a FileSystem; every
+// failure of one is thrown as a FileError.
 #pragma once
 
 #include <sys/types.h>
@@ -35,30 +35,26 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/file_replacement.h"
+#include "common/file_system.h"
 #include "common/layout.h"
 #include "common/runtime.h"
 
 namespace qc {
-
-struct FileError {
-  const char* system_call;  // "open", "read", "write", "lseek", ...
-  int error;                // errno
-  // For a held-back record that could not be written: where it was written.
-  std::optional<std::source_location> origin = std::nullopt;
-};
 
 class RecordFile : public RecordSource {
  public:
   // Opens `path`: created empty when missing, read-write, else read-only. A
   // folder is refused (EISDIR).
   RecordFile(const std::filesystem::path& path, FilePosition position,
-             RecordStyle style);
+             RecordStyle style, FileSystem& fs = real_file_system());
   // Closes without reporting (held-back records are still sent, but a new
   // version is dropped: the file keeps its old content): only for a file
   // that could not be closed properly, or a run torn down without an end.
@@ -119,12 +115,7 @@ class RecordFile : public RecordSource {
   // replaced, and brings it up to the position. False once a new version
   // has failed: nothing more is written then.
   bool prepare_write();
-  void begin_replacement();
-  // Copies the old version's bytes from replaced_end_ up to `end` into the
-  // new version.
-  void copy_old_bytes(off_t end);
-  // Syncs the new version and renames it over the old one, which it then
-  // stands for.
+  // Puts the new version in place of the old one, which it then stands for.
   void commit_replacement();
   // Removes the new version; the old one is left as it was.
   void discard_replacement();
@@ -138,15 +129,11 @@ class RecordFile : public RecordSource {
     abandoned,  // the new version failed and is gone
   };
 
+  FileSystem& fs_;
   std::filesystem::path path_;
   int fd_ = -1;
   Replacement replacement_ = Replacement::none;
-  int new_fd_ = -1;                 // the new version, while active
-  std::filesystem::path new_path_;  // its name
-  std::filesystem::path target_;    // the file it replaces, links followed
-  // The new version holds the file's bytes up to here; the old one holds
-  // those beyond, which this run has not written over.
-  off_t replaced_end_ = 0;
+  std::unique_ptr<FileReplacement> new_version_;  // while active
   bool read_only_ = false;
   RecordStyle style_;
   off_t position_ = 0;  // held-back bytes included

@@ -1,0 +1,94 @@
+#include "common/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qc {
+namespace {
+
+// The size of one piece of the copy of the old version.
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+}  // namespace
+
+FileReplacement::FileReplacement(FileSystem& fs,
+                                 const std::filesystem::path& path, int old_fd)
+    : fs_(fs), old_fd_(old_fd) {
+  struct stat info;
+  if (fs_.fstat(old_fd_, &info) != 0) throw FileError{"fstat", errno};
+  std::string resolved;
+  if (!fs_.realpath(path.c_str(), resolved)) {
+    throw FileError{"realpath", errno};
+  }
+  target_ = resolved;
+  std::string name = resolved + ".XXXXXX";
+  const int fd = fs_.mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw FileError{"open", errno};
+  fd_ = fd;
+  name_ = name;
+  // The file keeps its owner where we may give it (we are its owner, or
+  // root); it keeps its permission bits in any case.
+  if (fs_.fchown(fd_, info.st_uid, info.st_gid) != 0) {
+    // Refused to a user who may write the file without owning it: the new
+    // version is that user's, as a file created anew would be.
+  }
+  if (fs_.fchmod(fd_, info.st_mode & 07777) != 0) {
+    const FileError failure{"fchmod", errno};
+    discard();
+    throw failure;
+  }
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::copy_old_bytes(off_t end) {
+  std::string bytes;
+  while (end_ < end) {
+    bytes.resize(static_cast<std::size_t>(
+        std::min<off_t>(end - end_, static_cast<off_t>(kCopyChunk))));
+    const ssize_t n = fs_.pread(old_fd_, bytes.data(), bytes.size(), end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError{"read", errno};
+    }
+    if (n == 0) break;
+    std::size_t done = 0;
+    const int error = write_at(
+        fs_, fd_,
+        std::string_view(bytes).substr(0, static_cast<std::size_t>(n)), end_,
+        done);
+    if (error != 0) throw FileError{"write", error};
+    end_ += n;
+  }
+}
+
+int FileReplacement::commit() {
+  try {
+    // Synced first: a crash after the rename must not find an empty file.
+    if (fs_.fsync(fd_) != 0) throw FileError{"fsync", errno};
+    if (fs_.rename(name_.c_str(), target_.c_str()) != 0) {
+      throw FileError{"rename", errno};
+    }
+  } catch (const FileError&) {
+    discard();
+    throw;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void FileReplacement::discard() {
+  if (fd_ < 0) return;
+  fs_.close(fd_);
+  fd_ = -1;
+  fs_.unlink(name_.c_str());
+}
+
+}  // namespace qc

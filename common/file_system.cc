@@ -1,0 +1,77 @@
+#include "common/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qc {
+namespace {
+
+class RealFileSystem final : public FileSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override {
+    return ::open(path, flags, mode);
+  }
+  int close(int fd) override { return ::close(fd); }
+  ssize_t pread(int fd, void* bytes, std::size_t count,
+                off_t offset) override {
+    return ::pread(fd, bytes, count, offset);
+  }
+  ssize_t pwrite(int fd, const void* bytes, std::size_t count,
+                 off_t offset) override {
+    return ::pwrite(fd, bytes, count, offset);
+  }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    return ::lseek(fd, offset, whence);
+  }
+  int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
+  int fsync(int fd) override { return ::fsync(fd); }
+  int ftruncate(int fd, off_t length) override {
+    return ::ftruncate(fd, length);
+  }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return ::fchown(fd, owner, group);
+  }
+  int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+  bool realpath(const char* path, std::string& resolved) override {
+    char* name = ::realpath(path, nullptr);
+    if (name == nullptr) return false;
+    resolved = name;
+    std::free(name);
+    return true;
+  }
+  int mkostemp(char* name_template, int flags) override {
+    return ::mkostemp(name_template, flags);
+  }
+  int rename(const char* from, const char* to) override {
+    return std::rename(from, to);
+  }
+  int unlink(const char* path) override { return ::unlink(path); }
+};
+
+}  // namespace
+
+FileSystem& real_file_system() {
+  static RealFileSystem file_system;
+  return file_system;
+}
+
+int write_at(FileSystem& fs, int fd, std::string_view bytes, off_t offset,
+             std::size_t& done) {
+  done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = fs.pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                offset + static_cast<off_t>(done));
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+}  // namespace qc
