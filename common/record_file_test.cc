@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/test_file_size.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
 
 namespace qc {
@@ -374,7 +374,7 @@ TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
     RecordStyle style;
     int records_read;  // before the first write
     std::vector<std::string> records;
-    rlim_t limit;
+    off_t limit;
     std::string after;
     bool names_its_write;  // the failure names the write that gave the record
   } cases[] = {
@@ -408,9 +408,10 @@ TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
     TempLab lab;
     lab.write("F.txt", c.before);
     {
-      RecordFile file(lab.file("F.txt"), c.position, c.style);
+      test::FaultyFileSystem fs;
+      RecordFile file(lab.file("F.txt"), c.position, c.style, fs);
       for (int i = 0; i < c.records_read; ++i) file.read_record();
-      const FileSizeLimit limit(c.limit);
+      fs.limit_size(static_cast<off_t>(c.limit));
       bool closed = false;
       try {
         for (const std::string& record : c.records) file.write_record(record);

@@ -79,16 +79,18 @@ std::source_location located(const FileError& e,
 }  // namespace
 
 struct Runtime::Impl {
-  Impl(ConsoleIo& io, Clock c, std::filesystem::path dir)
+  Impl(ConsoleIo& io, Clock c, std::filesystem::path dir, FileSystem& f)
       : console(io),
         clock(std::move(c)),
         directory(std::move(dir)),
+        fs(f),
         screen(io),
         keyboard(io) {}
 
   ConsoleIo& console;
   Clock clock;
   std::filesystem::path directory;
+  FileSystem& fs;
   ScreenWriter screen;
   KeyboardSource keyboard;
   std::map<int, std::unique_ptr<RecordFile>> files;
@@ -187,9 +189,9 @@ struct Runtime::Impl {
 };
 
 Runtime::Runtime(ConsoleIo& console, Clock clock,
-                 std::filesystem::path directory)
+                 std::filesystem::path directory, FileSystem& fs)
     : impl_(std::make_unique<Impl>(console, std::move(clock),
-                                   std::move(directory))) {}
+                                   std::move(directory), fs)) {}
 
 Runtime::~Runtime() {
   // A run torn down without its end (an exception of the program itself):
@@ -212,7 +214,7 @@ void Runtime::open_file(int unit, std::string_view name, FilePosition position,
   try {
     impl_->files[unit] = std::make_unique<RecordFile>(
         impl_->directory / std::filesystem::path(std::string(name)), position,
-        style);
+        style, impl_->fs);
   } catch (const FileError& e) {
     impl_->files.erase(unit);
     fail_io(unit, e.system_call, e.error, located(e, loc));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/file_system.h"
 #include "common/layout.h"
 
 namespace qc {
@@ -52,9 +53,11 @@ class Runtime {
  public:
   using Location = std::source_location;
 
-  // `directory` is the lab folder in which bare file names are resolved.
+  // `directory` is the lab folder in which bare file names are resolved;
+  // its files are reached through `fs`.
   Runtime(ConsoleIo& console, Clock clock,
-          std::filesystem::path directory = ".");
+          std::filesystem::path directory = ".",
+          FileSystem& fs = real_file_system());
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_file_size.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
 
 namespace qc {
@@ -25,7 +25,8 @@ struct LabRun {
                bool screen_console = false, bool error_console = false)
       : console(std::move(keyboard), keyboard_console, screen_console,
                 error_console),
-        runtime(console, test::fixed_clock(test::kTestReading), lab.path()) {}
+        runtime(console, test::fixed_clock(test::kTestReading), lab.path(),
+                fs) {}
 
   int operator()(const std::function<void(Runtime&)>& body) {
     return run_program(runtime, body);
@@ -33,6 +34,7 @@ struct LabRun {
 
   TempLab lab;
   MemoryConsole console;
+  test::FaultyFileSystem fs;
   Runtime runtime;
 };
 
@@ -491,23 +493,20 @@ TEST(Files, FailedWriteOfAReportGivesOneDiagnostic) {
     if (c.fault == Fault::disk_full) {
       std::filesystem::create_symlink("/dev/full", run.lab.file("QC.doc"));
     }
-    const rlim_t room = c.fault == Fault::second_line ? 10 : 15;
-    std::source_location first, second, close;
-    int status = 0;
-    {
-      const FileSizeLimit limit(c.fault == Fault::disk_full ? RLIM_INFINITY
-                                                            : room);
-      status = run([&](Runtime& rt) {
-        rt.open_file(8, "QC.doc", FilePosition::start,
-                     RecordStyle::carriage_control);
-        first = std::source_location::current();
-        rt.free_form_write(8, "line 1");
-        second = std::source_location::current();
-        rt.free_form_write(8, "line 2");
-        close = std::source_location::current();
-        rt.close_file(8);
-      });
+    if (c.fault != Fault::disk_full) {
+      run.fs.limit_size(c.fault == Fault::second_line ? 10 : 15);
     }
+    std::source_location first, second, close;
+    const int status = run([&](Runtime& rt) {
+      rt.open_file(8, "QC.doc", FilePosition::start,
+                   RecordStyle::carriage_control);
+      first = std::source_location::current();
+      rt.free_form_write(8, "line 1");
+      second = std::source_location::current();
+      rt.free_form_write(8, "line 2");
+      close = std::source_location::current();
+      rt.close_file(8);
+    });
     EXPECT_EQ(status, 12);
     const std::source_location& failed =
         c.fault == Fault::disk_full     ? first

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/console.h"
 #include "refcontrol/test_records.h"
 
 namespace qc::faults {
@@ -55,6 +56,17 @@ test::ProcessOptions options_for(const test::TempLab& lab, std::string input,
   options.folder = lab.path();
   if (clock == Clock::fixed) options.faketime = test::kTestFaketime;
   return options;
+}
+
+InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
+                            std::string input, FileSystem& fs) {
+  MemoryConsole console(std::move(input));
+  Runtime runtime(console, test::fixed_clock(test::kTestReading), lab.path(),
+                  fs);
+  InProcessRun run;
+  run.exit_status = run_program(runtime, program);
+  run.err = console.error();
+  return run;
 }
 
 testing::AssertionResult one_diagnostic(const std::string& err,

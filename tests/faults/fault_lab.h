@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/records.h"
+#include "common/runtime.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 
@@ -46,6 +48,16 @@ std::vector<std::string> lines_of(std::string_view text);
 enum class Clock { system, fixed };
 test::ProcessOptions options_for(const test::TempLab& lab, std::string input,
                                  Clock clock = Clock::system);
+
+// A run of `program` in-process in `lab` at the fixed time, its files
+// reached through `fs`, with `input` as the whole keyboard input and the
+// screen and error stream redirected.
+struct InProcessRun {
+  int exit_status = -1;
+  std::string err;  // the error stream's bytes
+};
+InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
+                            std::string input, FileSystem& fs);
 
 // Whether the error stream holds exactly one diagnostic: `first_line`
 // (then, for an invalid character, the record lines) and, last, the one

@@ -5,19 +5,18 @@
 // byte.
 //
 // The tests run as root, so permission bits alone would make no open fail.
-// The faults used instead:
+// The faults used instead, on the real programs:
 // - a link to /dev/full, for a file the program only writes: every write
 //   fails as on a full disk (ENOSPC);
 // - a folder of the file's name: the open fails (EISDIR);
-// - a limit on the size of the files the program writes (RLIMIT_FSIZE,
-//   SIGXFSZ ignored) a little above the file's present size: the record is
-//   cut off part-way (EFBIG), as when the disk fills during the write; for
-//   a file rewritten from its start, a limit below the new content;
-// - the same limit on every file but one, from a library preloaded into the
-//   program, for a rewrite that runs out of room after another file took
-//   a larger batch;
 // - for a lab folder that refuses writing, the permission bits made to count
 //   by running the program without the capability that overrides them.
+// And on the programs run in-process, through a file system that fails on
+// demand: a limit on the size of the files written, a little above the
+// file's present size, so that the record is cut off part-way (EFBIG), as
+// when the disk fills during the write; for a file rewritten from its
+// start, a limit below the new content; for the trim, a limit on every file
+// but the archive.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,8 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "refcontrol/pendra.h"
 #include "refcontrol/test_records.h"
+#include "series/morsk.h"
+#include "target/tulvet.h"
 #include "tests/faults/fault_lab.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/pty.h"
 
 namespace qc::faults {
@@ -69,6 +72,21 @@ void new_target_lab(const test::TempLab& lab) {
 
 void series_lab(const test::TempLab& lab) { lab.write(kSeriesFile, small_series()); }
 
+// A program: its binary, and its logic for the runs in-process.
+struct Program {
+  const char* binary;
+  void (*run)(Runtime&);
+};
+#ifdef QC_PENDRA_BINARY
+const Program kPendra{QC_PENDRA_BINARY, refcontrol::run};
+#endif
+#ifdef QC_TULVET_BINARY
+const Program kTulvet{QC_TULVET_BINARY, target::run};
+#endif
+#ifdef QC_MORSK_BINARY
+const Program kMorsk{QC_MORSK_BINARY, series::run};
+#endif
+
 enum class Fault { disk_full, folder, size_limit, small_size_limit };
 
 const char* fault_name(Fault fault) {
@@ -92,32 +110,20 @@ std::string fault_diagnostic(Fault fault, int unit) {
   return "";
 }
 
-// Makes `name` fail as `fault` says; a size limit goes into `options`.
-void apply(Fault fault, const test::TempLab& lab, const char* name,
-           test::ProcessOptions& options) {
+// Makes `name` of a real program's lab fail as `fault` says.
+void apply(Fault fault, const test::TempLab& lab, const char* name) {
   const fs::path path = lab.file(name);
-  switch (fault) {
-    case Fault::disk_full:
-      fs::remove(path);
-      fs::create_symlink("/dev/full", path);
-      break;
-    case Fault::folder:
-      fs::remove(path);
-      fs::create_directory(path);
-      break;
-    case Fault::size_limit: {
-      const auto size = fs::exists(path) ? fs::file_size(path) : 0;
-      options.file_size_limit = static_cast<rlim_t>(size + 20);
-      break;
-    }
-    case Fault::small_size_limit:
-      options.file_size_limit = 20;
-      break;
+  if (fault == Fault::disk_full) {
+    fs::remove(path);
+    fs::create_symlink("/dev/full", path);
+  } else if (fault == Fault::folder) {
+    fs::remove(path);
+    fs::create_directory(path);
   }
 }
 
 struct FileFault {
-  const char* binary;
+  const Program& program;
   void (*prepare)(const test::TempLab&);
   const char* input;
   const char* file;  // the file made to fail
@@ -127,14 +133,31 @@ struct FileFault {
 };
 
 void check_fault(const FileFault& c) {
-  SCOPED_TRACE(std::string(c.binary) + ", " + c.file + ", " + fault_name(c.fault));
+  SCOPED_TRACE(std::string(c.program.binary) + ", " + c.file + ", " +
+               fault_name(c.fault));
   test::TempLab lab;
   c.prepare(lab);
-  test::ProcessOptions options = options_for(lab, c.input, c.clock);
-  apply(c.fault, lab, c.file, options);
+  if (c.fault == Fault::size_limit || c.fault == Fault::small_size_limit) {
+    // The disk fills during the write.
+    const Files before = regular_files(lab);
+    test::FaultyFileSystem file_system;
+    const fs::path path = lab.file(c.file);
+    const auto size = fs::exists(path) ? fs::file_size(path) : 0;
+    file_system.limit_size(static_cast<off_t>(
+        c.fault == Fault::size_limit ? size + 20 : 20));
+    const InProcessRun run =
+        run_in_process(c.program.run, lab, c.input, file_system);
+    EXPECT_EQ(run.exit_status, 12);
+    EXPECT_TRUE(one_diagnostic(run.err, fault_diagnostic(c.fault, c.unit)));
+    EXPECT_EQ(regular_files(lab), before);
+    EXPECT_EQ(lab.files().size(), before.size()) << "something left beside them";
+    return;
+  }
+  apply(c.fault, lab, c.file);
   const Files before = regular_files(lab);
 
-  const test::ProcessResult run = test::run_process(c.binary, options);
+  const test::ProcessResult run =
+      test::run_process(c.program.binary, options_for(lab, c.input, c.clock));
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 12);
@@ -150,13 +173,13 @@ void check_fault(const FileFault& c) {
 // is read before it is written, so it cannot be a link to /dev/full.
 TEST(FileFaults, PendraFilingAndArchiving) {
   const FileFault cases[] = {
-      {QC_PENDRA_BINARY, daily_lab, "0.81\n", kRefMatFile, Fault::size_limit, 10},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::disk_full, 10},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::folder, 10},
-      {QC_PENDRA_BINARY, daily_lab, "0.9\n", kRefusesFile, Fault::size_limit, 10},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::disk_full, 12},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::folder, 12},
-      {QC_PENDRA_BINARY, full_history_lab, "0.81\n", kArchiveFile, Fault::size_limit, 12},
+      {kPendra, daily_lab, "0.81\n", kRefMatFile, Fault::size_limit, 10},
+      {kPendra, daily_lab, "0.9\n", kRefusesFile, Fault::disk_full, 10},
+      {kPendra, daily_lab, "0.9\n", kRefusesFile, Fault::folder, 10},
+      {kPendra, daily_lab, "0.9\n", kRefusesFile, Fault::size_limit, 10},
+      {kPendra, full_history_lab, "0.81\n", kArchiveFile, Fault::disk_full, 12},
+      {kPendra, full_history_lab, "0.81\n", kArchiveFile, Fault::folder, 12},
+      {kPendra, full_history_lab, "0.81\n", kArchiveFile, Fault::size_limit, 12},
   };
   for (const FileFault& c : cases) check_fault(c);
 }
@@ -170,15 +193,10 @@ TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
   Files after = regular_files(lab);
   after[kArchiveFile] += std::string(50, ' ') + "20010303\r\n" + history(50);
 
-  test::ProcessOptions options = options_for(lab, "0.81\n");
-  for (auto [name, value] : test::frozen_clock_env(test::kTestFaketime)) {
-    if (name == "LD_PRELOAD") value += std::string(":") + QC_SIZE_LIMIT_PRELOAD;
-    options.env.emplace_back(name, value);
-  }
+  test::FaultyFileSystem file_system;
   // 23 records of the new history fit, the 24th is cut off.
-  options.env.emplace_back("QC_SIZE_LIMIT", "1024");
-  options.env.emplace_back("QC_SIZE_LIMIT_SPARES", kArchiveFile);
-  const test::ProcessResult run = test::run_process(QC_PENDRA_BINARY, options);
+  file_system.limit_size(1024, kArchiveFile);
+  const InProcessRun run = run_in_process(kPendra.run, lab, "0.81\n", file_system);
 
   EXPECT_EQ(run.exit_status, 12);
   EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 10)));
@@ -199,8 +217,7 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
     test::PtyRun terminal(QC_PENDRA_BINARY, options);
     ASSERT_TRUE(terminal.wait_for("?  "));
     fs::rename(lab.file(kRefMatFile), lab.file("history.kept"));
-    test::ProcessOptions unused;
-    apply(fault, lab, kRefMatFile, unused);
+    apply(fault, lab, kRefMatFile);
     terminal.send("0.81\n");
     EXPECT_EQ(terminal.wait_exit(), 12);
     EXPECT_NE(terminal.output().find("\r\n" + fault_diagnostic(fault, 10) + "\r\n"),
@@ -220,11 +237,11 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
 TEST(FileFaults, TulvetTargetRecord) {
   const char* sliding = "g\nf\n0.02\ny\n";
   const FileFault cases[] = {
-      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::disk_full, 11},
-      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::folder, 11},
-      {QC_TULVET_BINARY, new_target_lab, sliding, kCiblesFile, Fault::size_limit, 11},
+      {kTulvet, target_lab, sliding, kCiblesFile, Fault::disk_full, 11},
+      {kTulvet, target_lab, sliding, kCiblesFile, Fault::folder, 11},
+      {kTulvet, new_target_lab, sliding, kCiblesFile, Fault::size_limit, 11},
       // The earlier target stays until the new one is written whole.
-      {QC_TULVET_BINARY, target_lab, sliding, kCiblesFile, Fault::small_size_limit, 11},
+      {kTulvet, target_lab, sliding, kCiblesFile, Fault::small_size_limit, 11},
   };
   for (const FileFault& c : cases) check_fault(c);
 }
@@ -234,10 +251,10 @@ TEST(FileFaults, TulvetTargetRecord) {
 // The report is new in every run; a write that fails part-way is below.
 TEST(FileFaults, MorskReport) {
   const FileFault cases[] = {
-      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::disk_full, 8, Clock::fixed},
-      {QC_MORSK_BINARY, series_lab, "", kReport, Fault::folder, 8, Clock::fixed},
+      {kMorsk, series_lab, "", kReport, Fault::disk_full, 8, Clock::fixed},
+      {kMorsk, series_lab, "", kReport, Fault::folder, 8, Clock::fixed},
       // The run ends before the series is opened: none is created.
-      {QC_MORSK_BINARY, [](const test::TempLab&) {}, "", kReport, Fault::folder, 8,
+      {kMorsk, [](const test::TempLab&) {}, "", kReport, Fault::folder, 8,
        Clock::fixed},
   };
   for (const FileFault& c : cases) check_fault(c);
@@ -248,15 +265,16 @@ TEST(FileFaults, MorskReport) {
 TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   test::TempLab whole;
   series_lab(whole);
-  ASSERT_EQ(test::run_process(QC_MORSK_BINARY, options_for(whole, "", Clock::fixed)).exit_status, 0);
+  test::FaultyFileSystem unlimited;
+  ASSERT_EQ(run_in_process(kMorsk.run, whole, "", unlimited).exit_status, 0);
   const std::string report = whole.read(kReport);
 
   test::TempLab lab;
   series_lab(lab);
-  test::ProcessOptions options = options_for(lab, "", Clock::fixed);
-  options.file_size_limit = 1200;
+  test::FaultyFileSystem file_system;
+  file_system.limit_size(1200);
   ASSERT_GT(report.size(), 1200u);
-  const test::ProcessResult run = test::run_process(QC_MORSK_BINARY, options);
+  const InProcessRun run = run_in_process(kMorsk.run, lab, "", file_system);
   EXPECT_EQ(run.exit_status, 12);
   EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 8)));
   const std::string cut = lab.read(kReport);
