@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "common/compose.h"
 #include "common/encoding.h"
 #include "common/layout.h"
 
 namespace chart {
+
+// The chart works in single precision: each expression is evaluated in
+// double precision and its result stored as the nearest float, and the tick
+// positions and control-line heights are running single-precision sums.
+// That decides how many y ticks there are and the digits of their labels.
+
 namespace {
 
 constexpr int kChartPoints = 20;

@@ -1,11 +1,6 @@
 // The inter-series control chart: the last 20 results of the reference
 // material against the target line and the lines at one, two and three
 // standard deviations on either side, with axes, ticks and labels.
-//
-// The chart works in single precision: each expression is evaluated in
-// double precision and its result stored as the nearest float, and the tick
-// positions and control-line heights are running single-precision sums.
-// That decides how many y ticks there are and the digits of their labels.
 #pragma once
 
 #include <array>

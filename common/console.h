@@ -14,6 +14,13 @@ inline constexpr int kKeyboardUnit = 5;
 inline constexpr int kScreenUnit = 6;
 inline constexpr int kErrorUnit = 0;
 
+// A failed operation on a console stream, thrown to the runtime, which ends
+// the run with the diagnostic of that stream.
+struct ConsoleError {
+  int unit;
+  const char* operation;  // "read" or "write"
+};
+
 class ConsoleIo {
  public:
   virtual ~ConsoleIo() = default;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/layout.h"
+#include "common/field_edit.h"
 
 namespace qc {
 

@@ -1,12 +1,10 @@
-// Free-form reading: values separated by blanks, tabs, commas or record
-// ends, with null values, repeat counts and a slash that ends the read.
+#include "common/free_form.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "common/field_edit.h"
-#include "common/layout.h"
+#include <variant>
 
 namespace qc {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/layout.h"
+#include "common/free_form.h"
 #include "common/test_lines.h"
 
 namespace qc {

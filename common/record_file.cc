@@ -89,6 +89,17 @@ int RecordFile::write_fd() const {
   return replacement_ == Replacement::active ? new_version_->fd() : fd_;
 }
 
+// A regular file opened at its start for reading and writing that held bytes
+// when opened is not written over in place: its first write begins a new
+// version of it, a temporary file beside it (beside the file a link leads
+// to) with its permission bits and, where it may be given, its owner,
+// holding its bytes before the position first. Closing the file sends, cuts
+// and syncs the new version and renames it over the old one. Until then the
+// old version stays as it was, and any failure (creating the new version, a
+// write, the sync, the rename) removes the new version and leaves the old
+// one whole: a rewrite that fails half way never loses a record the file
+// held. An empty or missing file, a file opened to append and one opened
+// for reading only are written in place.
 bool RecordFile::prepare_write() {
   if (replacement_ == Replacement::none) return true;
   if (replacement_ == Replacement::abandoned) return false;
@@ -159,6 +170,8 @@ bool RecordFile::fill() {
   }
 }
 
+// CR bytes are dropped wherever they stand, a byte 0x1A ends the data, LF
+// ends a record, and bytes after the last LF form one more record.
 std::optional<std::string> RecordFile::read_record() {
   flush();
   if (end_of_file_) return std::nullopt;
@@ -184,6 +197,11 @@ std::optional<std::string> RecordFile::read_record() {
   return record;
 }
 
+// Written records are held back and sent to the file together: when they
+// pass a chunk's size, before any read, rewind or look at the file's last
+// byte, on flush() and when the file is closed. A record that then fails is
+// reported by that operation, with the place of the write that gave the
+// record; the file keeps the records before it that went out whole.
 void RecordFile::queue(std::initializer_list<std::string_view> parts,
                        std::optional<std::source_location> origin) {
   if (!prepare_write()) return;
@@ -236,6 +254,10 @@ void RecordFile::flush() {
   pending_records_.clear();
 }
 
+// The record's bytes then CR LF at the current position; the end of the last
+// record written (the logical end) is where the file is cut when it is
+// closed, so a file rewritten from its start keeps exactly the records
+// written this time.
 void RecordFile::write_record(std::string_view record,
                               std::source_location origin) {
   std::string line_start;

@@ -1,31 +1,6 @@
 // One open text file of the lab folder, read and written one record (one
 // line) at a time.
 //
-// Reading: CR bytes are dropped wherever they stand, a byte 0x1A ends the
-// data, LF ends a record, and bytes after the last LF form one more record.
-// Writing: the record's bytes then CR LF at the current position; the end of
-// the last record written (the logical end) is where the file is cut when it
-// is closed, so a file rewritten from its start keeps exactly the records
-// written this time.
-//
-// A regular file opened at its start for reading and writing that held bytes
-// when opened is not written over in place: its first write begins a new
-// version of it, a temporary file beside it (beside the file a link leads
-// to) with its permission bits and, where it may be given, its owner,
-// holding its bytes before the position first. Closing the file sends, cuts
-// and syncs the new version and renames it over the old one. Until then the
-// old version stays as it was, and any failure (creating the new version, a
-// write, the sync, the rename) removes the new version and leaves the old
-// one whole: a rewrite that fails half way never loses a record the file
-// held. An empty or missing file, a file opened to append and one opened
-// for reading only are written in place.
-//
-// Written records are held back and sent to the file together: when they
-// pass a chunk's size, before any read, rewind or look at the file's last
-// byte, on flush() and when the file is closed. A record that then fails is
-// reported by that operation, with the place of the write that gave the
-// record; the file keeps the records before it that went out whole.
-//
 // Every call of the operating system goes through a FileSystem; every
 // failure of one is thrown as a FileError.
 #pragma once
@@ -44,7 +19,7 @@
 
 #include "common/file_replacement.h"
 #include "common/file_system.h"
-#include "common/layout.h"
+#include "common/record_source.h"
 #include "common/runtime.h"
 
 namespace qc {

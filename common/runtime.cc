@@ -6,47 +6,18 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/compose.h"
 #include "common/diagnostic.h"
+#include "common/free_form.h"
+#include "common/keyboard_source.h"
+#include "common/read_fields.h"
 #include "common/record_file.h"
+#include "common/record_source.h"
 #include "common/run_clock.h"
 #include "common/screen.h"
 
 namespace qc {
 namespace {
-
-// A failed operation on a console stream.
-struct ConsoleError {
-  int unit;
-  const char* operation;
-};
-
-constexpr char kEndOfData = '\x1A';
-
-// The keyboard as a source of records: one line per record, CR dropped,
-// a byte 0x1A ending the input as it ends a file's data.
-class KeyboardSource : public RecordSource {
- public:
-  explicit KeyboardSource(ConsoleIo& console) : console_(console) {}
-
-  std::optional<std::string> next_record() override {
-    if (data_ended_) return std::nullopt;
-    int error = 0;
-    std::optional<std::string> line = console_.read_line(error);
-    if (error != 0) throw ConsoleError{kKeyboardUnit, "read"};
-    if (!line) return std::nullopt;
-    if (std::size_t stop = line->find(kEndOfData); stop != std::string::npos) {
-      data_ended_ = true;
-      line->resize(stop);
-      if (line->empty()) return std::nullopt;
-    }
-    std::erase(*line, '\r');
-    return line;
-  }
-
- private:
-  ConsoleIo& console_;
-  bool data_ended_ = false;
-};
 
 // Passes the records of one read through, keeping a copy of the last one.
 class RecordingSource : public RecordSource {

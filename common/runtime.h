@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/field_edit.h"
 #include "common/file_system.h"
+#include "common/io_items.h"
 #include "common/layout.h"
 
 namespace qc {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/layout.h"
+#include "common/record_source.h"
 
 namespace qc {
 

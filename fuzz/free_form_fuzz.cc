@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/layout.h"
+#include "common/free_form.h"
 #include "common/test_lines.h"
 #include "fuzz/fuzz_support.h"
 

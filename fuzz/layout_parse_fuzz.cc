@@ -19,11 +19,13 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "common/compose.h"
 #include "common/encoding.h"
 #include "common/field_edit.h"
 #include "common/format_walker.h"
 #include "common/layout.h"
 #include "common/layout_program.h"
+#include "common/read_fields.h"
 #include "common/test_lines.h"
 #include "fuzz/fuzz_support.h"
 

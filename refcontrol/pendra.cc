@@ -7,8 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "common/compose.h"
 #include "common/console.h"
 #include "common/encoding.h"
+#include "common/free_form.h"
 #include "common/records.h"
 #include "refcontrol/control_rules.h"
 #include "refcontrol/history.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compose.h"
 #include "common/encoding.h"
 #include "common/layout.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_items.h"
 #include "common/layout.h"
 #include "common/runtime.h"
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/compose.h"
 #include "common/console.h"
 #include "common/encoding.h"
+#include "common/free_form.h"
 #include "common/layout.h"
 #include "common/records.h"
 #include "common/runtime.h"
