@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "chart/graphics.h"
-#include "common/records.h"
+#include "common/lab_files.h"
 
 namespace chart {
 

@@ -6,7 +6,7 @@
 #include "common/console.h"
 #include "common/encoding.h"
 #include "common/layout.h"
-#include "common/records.h"
+#include "common/lab_files.h"
 
 namespace chart {
 namespace {
@@ -48,32 +48,20 @@ WindowStyle window_style() {
 }
 
 ChartData read_chart_data(qc::Runtime& runtime) {
-  static const qc::Layout kTargets{qc::cp1252(qc::kCiblesRead)};
-  static const qc::Layout kHistoryRecord{qc::cp1252("(F8.4, 18X, F8.4)")};
-
   ChartData data;  // every field 0
 
   // Only the first record counts. At its end or at a field that cannot be
   // read the run goes on: a field read before the failing one keeps its
   // new value, the others stay 0.
-  runtime.open_file(kCiblesUnit, qc::kCiblesFile);
-  runtime.read_fields_status(kCiblesUnit, kTargets, {&data.cible, &data.e});
-  runtime.close_file(kCiblesUnit);
+  qc::read_cibles_chart(runtime, data.cible, data.e);
 
   // The history, oldest first, up to the end of the file or the first
   // record that cannot be read, which does not count (nor does its target
   // replace the last one read in full).
   float last_record_target = 0.0f;
-  runtime.open_file(kRefMatUnit, qc::kRefMatFile);
-  data.history_count = 0;
-  while (data.history_count < kHistoryCapacity) {
-    const int status = runtime.read_fields_status(
-        kRefMatUnit, kHistoryRecord,
-        {&data.history[data.history_count], &last_record_target});
-    if (status != qc::kReadOk) break;
-    ++data.history_count;
-  }
-  runtime.close_file(kRefMatUnit);
+  qc::read_history_chart(runtime, data.history, data.history_count,
+                         last_record_target,
+                         qc::HistoryTolerance::stop_silently);
 
   // A negative target means a sliding target: this chart then takes the
   // one stored with the newest history record.

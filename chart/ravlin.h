@@ -10,8 +10,6 @@
 
 namespace chart {
 
-inline constexpr int kCiblesUnit = 11;
-inline constexpr int kRefMatUnit = 10;
 inline constexpr std::int32_t kChartMenuId = 30001;
 inline constexpr std::int32_t kExitCommand = 40003;
 // The status of a run whose window could not be made: that of a failed

@@ -329,19 +329,46 @@ void RecordFile::cut() {
   buffer_.clear();
 }
 
-void RecordFile::end_last_line() {
-  flush();
-  if (position_ == 0) return;
-  char last = '\n';
-  const off_t at = position_ - 1;
+char RecordFile::byte_at(off_t at) {
+  char byte = '\n';
   const int fd =
       replacement_ == Replacement::active && at < new_version_->end()
           ? new_version_->fd()
           : fd_;
-  while (fs_.pread(fd, &last, 1, at) < 0) {
+  while (fs_.pread(fd, &byte, 1, at) < 0) {
     if (errno != EINTR) throw FileError{"read", errno};
   }
-  if (last != '\n') {
+  return byte;
+}
+
+std::optional<EndMark> RecordFile::end_mark() {
+  if (!data_ended_) return std::nullopt;
+  flush();
+  // The reading stopped in front of the mark.
+  EndMark mark;
+  mark.starts_line = position_ == 0 || byte_at(position_ - 1) == '\n';
+  std::string bytes(kChunk, '\0');
+  for (off_t at = position_ + 1;;) {
+    const ssize_t n = fs_.pread(fd_, bytes.data(), bytes.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError{"read", errno};
+    }
+    if (n == 0) break;
+    const std::string_view got(bytes.data(), static_cast<std::size_t>(n));
+    if (got.find_first_not_of("\r\n") != std::string_view::npos) {
+      mark.data_behind = true;
+      break;
+    }
+    at += n;
+  }
+  return mark;
+}
+
+void RecordFile::end_last_line() {
+  flush();
+  if (position_ == 0) return;
+  if (byte_at(position_ - 1) != '\n') {
     queue({"\r\n"}, std::nullopt);
     flush();
   }

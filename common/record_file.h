@@ -57,6 +57,10 @@ class RecordFile : public RecordSource {
   // after the new ones.
   void rewind();
 
+  // After the reading met the end of the data: the 0x1A that ended it, if
+  // it was one.
+  std::optional<EndMark> end_mark();
+
   // Ends an unfinished last line before appending: when the byte before the
   // position is not a LF (a file edited by hand may lack its last line
   // end), writes CR LF, so that the next record is a line of its own.
@@ -83,6 +87,8 @@ class RecordFile : public RecordSource {
   void finish();
   // Cuts a written file at its logical end.
   void cut();
+  // The byte at `at`, of the version being written where it has it.
+  char byte_at(off_t at);
   // Makes the byte at position_ available in the buffer; false at the end.
   bool fill();
 

@@ -212,6 +212,14 @@ void Runtime::end_last_line(int unit, Location loc) {
   }
 }
 
+std::optional<EndMark> Runtime::end_mark(int unit, Location loc) {
+  try {
+    return impl_->file(unit).end_mark();
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, located(e, loc));
+  }
+}
+
 void Runtime::rewind_file(int unit, Location loc) {
   try {
     impl_->file(unit).rewind();
@@ -351,6 +359,10 @@ void Runtime::Impl::end_run(const Diagnostic& diagnostic,
     level = std::max(level, more.level);
   }
   throw RunEnded{level};
+}
+
+void Runtime::fail(const Diagnostic& diagnostic, Location loc) {
+  impl_->end_run(diagnostic, loc);
 }
 
 void Runtime::fail_read(int unit, const ReadResult& result, Location loc) {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -48,6 +49,14 @@ enum class FilePosition { start, append };
 // CR LF before every later line, one CR LF at close).
 enum class RecordStyle { plain, carriage_control };
 
+// The byte 0x1A at which a reading ended the data of a file: whether it
+// begins a line, and whether anything but line ends stands behind it.
+struct EndMark {
+  bool starts_line = true;
+  bool data_behind = false;
+};
+
+struct Diagnostic;  // diagnostic.h
 class RecordFile;   // record_file.h
 class ScreenWriter; // screen.h
 
@@ -78,6 +87,9 @@ class Runtime {
   // Before appending: ends the file's last line when it lacks its line end.
   void end_last_line(int unit, Location loc = Location::current());
   bool is_open(int unit) const;
+  // After a read of `unit` met the end of its data: the 0x1A that ended it,
+  // if it was one.
+  std::optional<EndMark> end_mark(int unit, Location loc = Location::current());
 
   // One write operation with a layout, to unit 6 (screen), 0 (error stream)
   // or an open file.
@@ -119,6 +131,9 @@ class Runtime {
   // (unit=N).", exit status 8), with `value_text` as T.
   [[noreturn]] void fail_out_of_range(int unit, std::string_view value_text,
                                       Location loc = Location::current());
+  // Ends the run with a diagnostic composed by the program.
+  [[noreturn]] void fail(const Diagnostic& diagnostic,
+                         Location loc = Location::current());
   // Ends the run with "An I/O error was detected (system call=S, errno=E,
   // unit=N)." (exit status 12).
   [[noreturn]] void fail_io(int unit, std::string_view system_call, int error,

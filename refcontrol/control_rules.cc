@@ -15,7 +15,7 @@ ControlLimits control_limits(double cible, double e) {
   return limits;
 }
 
-double mean_target(std::span<const HistoryRecord> history) {
+double mean_target(std::span<const qc::HistoryRecord> history) {
   const std::size_t count = history.size();
   const std::size_t first = count >= 10 ? count - 10 : 0;
   const double divisor = count >= 10 ? 10.0 : static_cast<double>(count);
@@ -39,7 +39,7 @@ int side_count(std::span<const double> values, double low, double high) {
 }  // namespace
 
 Judgement judge(double cible, double e, const ControlLimits& limits,
-                double day_value, std::span<const HistoryRecord> history) {
+                double day_value, std::span<const qc::HistoryRecord> history) {
   const double day_deviation = cible - day_value;
   if (std::fabs(day_deviation) <= 2.0 * e) return {Rule::rule_1_2e, true};
   if (std::fabs(day_deviation) > 3.0 * e) return {Rule::rule_1_3e, false};

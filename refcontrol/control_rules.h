@@ -6,7 +6,7 @@
 #include <array>
 #include <span>
 
-#include "refcontrol/history.h"
+#include "common/lab_files.h"
 
 namespace refcontrol {
 
@@ -17,7 +17,7 @@ ControlLimits control_limits(double cible, double e);
 
 // Mean of the results of the 10 newest records (all of them when fewer);
 // with no record at all it is 0/0, a NaN.
-double mean_target(std::span<const HistoryRecord> history);
+double mean_target(std::span<const qc::HistoryRecord> history);
 
 enum class Rule {
   rule_1_2e,     // within 2e: accepted at once
@@ -37,6 +37,6 @@ struct Judgement {
 // Judges `day_value` against `cible`, `e` and the limits, with the history
 // of at least 10 records (its newest results take part in the rules).
 Judgement judge(double cible, double e, const ControlLimits& limits,
-                double day_value, std::span<const HistoryRecord> history);
+                double day_value, std::span<const qc::HistoryRecord> history);
 
 }  // namespace refcontrol

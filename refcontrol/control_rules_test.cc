@@ -9,8 +9,8 @@
 namespace refcontrol {
 namespace {
 
-std::vector<HistoryRecord> history_of(const std::vector<double>& results) {
-  std::vector<HistoryRecord> history;
+std::vector<qc::HistoryRecord> history_of(const std::vector<double>& results) {
+  std::vector<qc::HistoryRecord> history;
   for (double r : results) history.push_back({r, "20010101", 0.8, 0.02});
   return history;
 }

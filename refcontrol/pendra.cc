@@ -11,9 +11,8 @@
 #include "common/console.h"
 #include "common/encoding.h"
 #include "common/free_form.h"
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "refcontrol/control_rules.h"
-#include "refcontrol/history.h"
 
 namespace refcontrol {
 namespace {
@@ -53,43 +52,20 @@ struct Screen {
       qc::Layout{qc::cp850("(20X, \"Les 4 règles complémentaires sont respectées.\")")}};
 };
 
-// A result is filed only when its F8.4 field stands as a number that a later
-// read of the history takes back: NaN, infinities and values that overflow
-// into asterisks would hide every later record.
-bool fits_record_field(double value) {
-  static const qc::Layout field{qc::cp1252("(F8.4)")};
-  return qc::fits_field(field, value);
-}
-
 }  // namespace
 
 void run(qc::Runtime& rt) {
   const Screen screen;
   const std::string run_date = rt.run_date_time().date;
 
-  const std::vector<HistoryRecord> history = read_history(rt);
+  const std::vector<qc::HistoryRecord> history =
+      qc::read_history(rt, qc::HistoryTolerance::stop_silently).records;
   const auto history_count = static_cast<std::int32_t>(history.size());
   rt.write_fields(qc::kScreenUnit, screen.count, {history_count});
 
-  double cible = 0.0;
-  double e = 0.0;
-  static const qc::Layout cibles_read{qc::cp1252(qc::kCiblesRead)};
-  rt.open_file(kTargetUnit, qc::kCiblesFile);
-  rt.read_fields(kTargetUnit, cibles_read, {&cible, &e});
-  // A target or standard deviation that the history record cannot hold
-  // (not finite, or asterisks in its F8.4 field) would be filed with every
-  // judged result and hide all later records: refuse it as it is read. A
-  // negative target is the sliding marker and is never filed.
-  const bool cible_unusable = !(0.0 > cible) && !fits_record_field(cible);
-  if (cible_unusable || !fits_record_field(e)) {
-    const std::string& line = rt.last_record(kTargetUnit);
-    const std::size_t column = cible_unusable ? 0 : 10;
-    rt.fail_out_of_range(kTargetUnit,
-                         column < line.size() ? line.substr(column, 10) : "");
-  }
-  rt.close_file(kTargetUnit);
+  auto [cible, e] = qc::read_cibles(rt);
 
-  if (history_count == kHistoryCapacity) trim_history(rt, history, run_date);
+  if (history_count == qc::kHistoryCapacity) qc::trim_history(rt, history, run_date);
 
   // A negative target is the sliding marker; zero is a fixed target.
   if (0.0 > cible) cible = mean_target(history);
@@ -107,7 +83,7 @@ void run(qc::Runtime& rt) {
 
   double day_value = 0.0;
   rt.free_form_read(qc::kKeyboardUnit, {&day_value});
-  if (!fits_record_field(day_value)) {
+  if (!qc::fits_history_field(day_value)) {
     // Refused where it was typed, before anything is filed.
     rt.fail_out_of_range(
         qc::kKeyboardUnit,
@@ -135,7 +111,7 @@ void run(qc::Runtime& rt) {
   rt.write_fields(qc::kScreenUnit, hyphens);
   rt.write_fields(qc::kScreenUnit, accepted ? screen.accepted : screen.refused);
   rt.write_fields(qc::kScreenUnit, hyphens);
-  append_record(rt, accepted ? qc::kRefMatFile : qc::kRefusesFile, day_value,
+  qc::append_record(rt, accepted ? qc::kRefMatFile : qc::kRefusesFile, day_value,
                 run_date, cible, e);
 
   rt.end_of_run_pause();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "refcontrol/test_records.h"
 #include "tests/support/lab.h"
 

@@ -1,69 +1,22 @@
-// What the tests of pendra share: history lines written independently of
-// the program's own field formatting, and in-process runs in a lab folder.
+// What the tests of pendra share: the helpers of the lab files' tests, and
+// the lab and screen of one whole run.
 #pragma once
 
-#include <cstdio>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/records.h"
-#include "common/runtime.h"
+#include "common/lab_files.h"
+#include "common/test_lab_files.h"
 #include "tests/support/lab.h"
 
 namespace refcontrol::test {
 
-// One history line as the files hold it, CR LF included.
-inline std::string ref_line(double result, std::string_view date,
-                            double target, double sd) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%8.4f     %.8s     %8.4f%8.4f\r\n", result,
-                std::string(date).c_str(), target, sd);
-  return line;
-}
-
-// A history of `results`, each filed on `date` against target 0.8, sd 0.02.
-inline std::string history_of(const std::vector<double>& results,
-                              std::string_view date = "20010101") {
-  std::string text;
-  for (double r : results) text += ref_line(r, date, 0.8, 0.02);
-  return text;
-}
-
-// `count` records whose results tell their position: 0.5 + k / 1000.
-inline std::vector<double> numbered(int count) {
-  std::vector<double> results;
-  for (int k = 1; k <= count; ++k) results.push_back(0.5 + k / 1000.0);
-  return results;
-}
-
-struct RunResult {
-  int status = -1;
-  std::string screen;
-  std::string error;
-};
-
-// Runs `body` in-process in `lab` on 2001-03-03, with `keyboard` as the
-// redirected keyboard input and the screen and error stream redirected.
-inline RunResult run_in(const qc::test::TempLab& lab,
-                        const std::function<void(qc::Runtime&)>& body,
-                        std::string keyboard = {}) {
-  qc::MemoryConsole console(std::move(keyboard));
-  qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
-                      lab.path());
-  RunResult result;
-  result.status = qc::run_program(runtime, body);
-  result.screen = console.screen();
-  result.error = console.error();
-  return result;
-}
-
-// The first line of a screen or error text, without its line end.
-inline std::string first_line(const std::string& text) {
-  return text.substr(0, text.find("\r\n"));
-}
+using qc::test::first_line;
+using qc::test::history_of;
+using qc::test::numbered;
+using qc::test::ref_line;
+using qc::test::run_in;
+using qc::test::RunResult;
 
 // The lab of the whole-run screen below: 12 results of 0.8, target 0.8 and
 // sd 0.02; the operator types 0.812.

@@ -1,6 +1,6 @@
 #include "series/morsk.h"
 
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "series/listing.h"
 #include "series/notices.h"
 #include "series/report.h"

@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "common/io_items.h"
+#include "common/lab_files.h"
 #include "common/layout.h"
 #include "common/runtime.h"
 
 namespace series {
 
-inline constexpr int kReportUnit = 8;
-inline constexpr int kSeriesUnit = 9;
+using qc::kReportUnit;
+using qc::kSeriesUnit;
 
 // "QC_MMDD_hhmmss.doc" from run_date (CCYYMMDD) and run_time (hhmmss.sss).
 std::string report_name(const qc::RunDateTime& when);

@@ -11,7 +11,7 @@
 #include "common/encoding.h"
 #include "common/free_form.h"
 #include "common/layout.h"
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "common/runtime.h"
 #include "target/recent_stats.h"
 
@@ -19,13 +19,6 @@ namespace target {
 namespace {
 
 using qc::kHistoryCapacity;
-
-constexpr int kRefMatUnit = 10;
-constexpr int kCiblesUnit = 11;
-
-// A sliding target is stored as this negative value: no fixed target is in
-// force and the readers derive one from the history.
-constexpr double kSlidingMarker = -1.0;
 
 // The screens, line by line, as the operator reads them; "" is an empty line.
 constexpr std::array<std::string_view, 23> kTargetMenu = {
@@ -100,7 +93,6 @@ constexpr std::array<std::string_view, 2> kSdTooFewLines = {
 
 // The layouts of the run, parsed once at its start.
 struct Layouts {
-  qc::Layout history{"(F8.4)"};
   qc::Layout screen_clear{"(25(/))"};
   qc::Layout menu_answer{"(A1)"};
   qc::Layout count_line{
@@ -109,8 +101,6 @@ struct Layouts {
       "(\"      Valeur-cible du matériel de référence  :        \", F8.4)")};
   qc::Layout sd_line{qc::cp850(
       "(\"      Ecart-type du matériel de référence    :        \", F8.4)")};
-  qc::Layout cibles_record{qc::kCiblesRecord};
-  qc::Layout cibles_value{"(F10.5)"};
 };
 
 struct History {
@@ -146,29 +136,12 @@ char read_menu_answer(qc::Runtime& rt, const Layouts& layouts) {
   return answer[0];
 }
 
-// Reads "Ref_mat.txt" from its start: the results of at most the first 100
-// records, up to the end of the file or the first record whose result is not
-// a number.
-void read_history(qc::Runtime& rt, const Layouts& layouts, History& history) {
-  rt.rewind_file(kRefMatUnit);
-  history.count = 0;
-  while (history.count < kHistoryCapacity) {
-    double& value = history.values[static_cast<std::size_t>(history.count)];
-    if (rt.read_fields_status(kRefMatUnit, layouts.history, {&value}) !=
-        qc::kReadOk) {
-      break;
-    }
-    ++history.count;
-  }
-}
-
-// A fixed value typed by the operator. "Cibles.txt" holds it in a F10.5
-// field: a value that field cannot hold (asterisks) or that is no number at
-// all would leave a file its readers cannot use, so it is refused as out of
+// A fixed value typed by the operator: one that "Cibles.txt" may not hold
+// would leave a file its readers cannot use, so it is refused as out of
 // range at the read, before anything is written.
-void read_fixed_value(qc::Runtime& rt, const Layouts& layouts, double& value) {
+void read_fixed_value(qc::Runtime& rt, qc::CiblesValue which, double& value) {
   rt.free_form_read(qc::kKeyboardUnit, {&value});
-  if (qc::fits_field(layouts.cibles_value, value)) return;
+  if (qc::writable(which, value)) return;
   rt.fail_out_of_range(
       qc::kKeyboardUnit,
       qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
@@ -183,15 +156,17 @@ struct ValueDialogue {
   // Said instead of the question when the history holds too few results.
   std::span<const std::string_view> too_few_lines;
   std::int32_t minimum_count;
+  qc::CiblesValue which;
   double (*compute)(std::span<const double>, std::int32_t);
 };
 
 constexpr ValueDialogue kTargetDialogue{
     kFixedTargetLines, kMeanCountQuestion, kMeanCountPrompt,
-    kMeanTooFewLines,  kMeanMinimumCount,  recent_mean};
-constexpr ValueDialogue kSdDialogue{kFixedSdLines,   kSdCountQuestion,
-                                    kSdCountPrompt,  kSdTooFewLines,
-                                    kSdMinimumCount, recent_sd};
+    kMeanTooFewLines,  kMeanMinimumCount,  qc::CiblesValue::target,
+    recent_mean};
+constexpr ValueDialogue kSdDialogue{
+    kFixedSdLines,   kSdCountQuestion,   kSdCountPrompt, kSdTooFewLines,
+    kSdMinimumCount, qc::CiblesValue::sd, recent_sd};
 
 // Shows the number of results read and asks how many of the newest to use,
 // asking again with the same prompt until the count lies between the
@@ -211,7 +186,7 @@ void read_recent_count(qc::Runtime& rt, const Layouts& layouts,
     say_lines(rt, dialogue.too_few_lines);
     qc::ReadResult end;
     end.status = qc::kEndOfFile;
-    rt.fail_read(kRefMatUnit, end);
+    rt.fail_read(qc::kHistoryUnit, end);
   }
   say(rt, dialogue.count_question);
   empty_lines(rt, 1);
@@ -233,11 +208,13 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
   if (choice == 'f') {
     empty_lines(rt, 2);
     say_lines(rt, dialogue.fixed_lines);
-    read_fixed_value(rt, layouts, value);
+    read_fixed_value(rt, dialogue.which, value);
     empty_lines(rt, 2);
     return;
   }
-  read_history(rt, layouts, history);
+  // Read anew from the start of "Ref_mat.txt" for each value.
+  qc::read_history_results(rt, history.values, history.count,
+                           qc::HistoryTolerance::stop_silently);
   read_recent_count(rt, layouts, history, dialogue, recent_count);
   value = dialogue.compute(history.read(), recent_count);
 }
@@ -247,11 +224,11 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
 void run(qc::Runtime& rt) {
   const Layouts layouts;
   const std::string date_text = rt.run_date_time().date + "  ";
-  rt.open_file(kRefMatUnit, qc::kRefMatFile);
+  rt.open_file(qc::kHistoryUnit, qc::kRefMatFile);
 
   History history;
   std::int32_t recent_count = 0;
-  double cible = kSlidingMarker;
+  double cible = qc::kSlidingMarker;
   double e = 0.0;
 
   say_lines(rt, kTargetMenu);
@@ -286,12 +263,9 @@ void run(qc::Runtime& rt) {
   std::string accept_answer(1, ' ');
   rt.free_form_read(qc::kKeyboardUnit, {&accept_answer});
   if (accept_answer == "y") {
-    rt.open_file(kCiblesUnit, qc::kCiblesFile);
-    rt.write_fields(kCiblesUnit, layouts.cibles_record,
-                    {cible, e, std::string_view(date_text)});
-    rt.close_file(kCiblesUnit);
+    qc::write_cibles(rt, cible, e, date_text);
   }
-  rt.close_file(kRefMatUnit);
+  rt.close_file(qc::kHistoryUnit);
 }
 
 }  // namespace target

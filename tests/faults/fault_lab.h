@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/file_system.h"
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "common/runtime.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/records.h"
+#include "common/lab_files.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 

@@ -1,4 +1,4 @@
-#include "refcontrol/history.h"
+#include "common/lab_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
-#include "refcontrol/test_records.h"
+#include "common/test_lab_files.h"
 #include "tests/support/lab.h"
 
-namespace refcontrol {
+namespace qc {
 namespace {
 
 using test::history_of;
@@ -21,9 +20,15 @@ using test::numbered;
 using test::ref_line;
 using test::run_in;
 
-std::vector<HistoryRecord> read_in(const qc::test::TempLab& lab) {
-  std::vector<HistoryRecord> history;
-  const auto run = run_in(lab, [&](qc::Runtime& rt) { history = read_history(rt); });
+std::vector<HistoryRecord> records_of(Runtime& rt) {
+  return read_history(rt, HistoryTolerance::stop_silently).records;
+}
+
+History read_in(const test::TempLab& lab) {
+  History history;
+  const auto run = run_in(lab, [&](Runtime& rt) {
+    history = read_history(rt, HistoryTolerance::stop_silently);
+  });
   EXPECT_EQ(run.status, 0);
   return history;
 }
@@ -32,6 +37,9 @@ struct CountCase {
   const char* name;
   std::optional<std::string> content;  // nullopt: no file at all
   std::size_t expected;
+  HistoryStop stop = HistoryStop::end_of_data;
+  int line = 0;  // where the reading stopped, and that line's text
+  std::string text = "";
 };
 
 void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
@@ -40,11 +48,15 @@ class ReadHistoryCount : public testing::TestWithParam<CountCase> {};
 
 TEST_P(ReadHistoryCount, CountsTheRecordsBeforeTheFirstUnreadableOne) {
   const CountCase& c = GetParam();
-  qc::test::TempLab lab;
-  if (c.content) lab.write(qc::kRefMatFile, *c.content);
-  EXPECT_EQ(read_in(lab).size(), c.expected);
+  test::TempLab lab;
+  if (c.content) lab.write(kRefMatFile, *c.content);
+  const History history = read_in(lab);
+  EXPECT_EQ(history.records.size(), c.expected);
+  EXPECT_EQ(history.end.stop, c.stop);
+  EXPECT_EQ(history.end.line, c.line);
+  EXPECT_EQ(history.end.text, c.text);
   // A missing history is created empty.
-  EXPECT_TRUE(lab.exists(qc::kRefMatFile));
+  EXPECT_TRUE(lab.exists(kRefMatFile));
 }
 
 std::string with_line(std::string history, std::size_t position,
@@ -63,20 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"Nine", history_of(numbered(9)), 9},
         CountCase{"Ten", history_of(numbered(10)), 10},
         CountCase{"NinetyNine", history_of(numbered(99)), 99},
-        CountCase{"Hundred", history_of(numbered(100)), 100},
-        CountCase{"OnlyTheFirstHundred", history_of(numbered(130)), 100},
+        CountCase{"Hundred", history_of(numbered(100)), 100, HistoryStop::capacity},
+        CountCase{"OnlyTheFirstHundred", history_of(numbered(130)), 100,
+                  HistoryStop::capacity},
         CountCase{"AsterisksInResultAtFour",
                   with_line(history_of(numbered(8)), 4,
                             "********     20010101       0.8000  0.0200\r\n"),
-                  3},
+                  3, HistoryStop::unreadable, 4,
+                  "********     20010101       0.8000  0.0200"},
         CountCase{"AsterisksInTargetAtSeven",
                   with_line(history_of(numbered(8)), 7,
                             "  0.8000     20010101     ********  0.0200\r\n"),
-                  6},
+                  6, HistoryStop::unreadable, 7,
+                  "  0.8000     20010101     ********  0.0200"},
         CountCase{"AsterisksInSdAtOne",
                   with_line(history_of(numbered(8)), 1,
                             "  0.8000     20010101       0.8000********\r\n"),
-                  0},
+                  0, HistoryStop::unreadable, 1,
+                  "  0.8000     20010101       0.8000********"},
+        CountCase{"NulBytesOfACrash",
+                  history_of(numbered(3)) + std::string(42, '\0') + "\r\n" +
+                      history_of(numbered(2)),
+                  3, HistoryStop::unreadable, 4, std::string(42, '\0')},
+        CountCase{"UnreadableBehindTheHundredthIsNotLookedAt",
+                  history_of(numbered(100)) + "0.8O00\r\n", 100,
+                  HistoryStop::capacity},
         CountCase{"EmptyLineCounts",
                   with_line(history_of(numbered(5)), 3, "\r\n"), 6},
         CountCase{"EmptyLineAtTheEndCounts", history_of(numbered(5)) + "\r\n", 6},
@@ -84,17 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                   history_of(numbered(4)) + "  0.8000     20010101       0.8000  0.0200",
                   5},
         CountCase{"EndOfDataByte", history_of(numbered(4)) + "\x1A" + history_of(numbered(3)),
-                  4}),
+                  4, HistoryStop::end_mark, 5},
+        CountCase{"EndOfDataByteInsideALine",
+                  history_of(numbered(4)) + "  0.8000\x1A" + history_of(numbered(3)),
+                  5, HistoryStop::end_mark, 5, "  0.8000"},
+        CountCase{"EndOfDataByteWithOnlyLineEndsBehind",
+                  history_of(numbered(4)) + "\x1A\r\n\n\r", 4}),
     [](const auto& p) { return p.param.name; });
 
 TEST(ReadHistory, TakesTheFieldsAsTheyStand) {
-  qc::test::TempLab lab;
-  lab.write(qc::kRefMatFile,
+  test::TempLab lab;
+  lab.write(kRefMatFile,
             "  0.8123     20010215       0.8000  0.0200\r\n"
             "\r\n"
             "0.79\n"                                       // a result alone
             "    8120     2001 2 3         8000     200 tail\r\n");  // implied decimals
-  const auto history = read_in(lab);
+  const auto history = read_in(lab).records;
   ASSERT_EQ(history.size(), 4u);
   EXPECT_EQ(history[0].result, 0.8123);
   EXPECT_EQ(history[0].date, "20010215");
@@ -146,81 +174,81 @@ std::string tidy_records(int first, int last) {
 const std::string kArchiveHeader = std::string(50, ' ') + "20010303\r\n";
 
 TEST(TrimHistory, KeepsTheNewestHalfAndArchivesTheOldest) {
-  qc::test::TempLab lab;
-  lab.write(qc::kRefMatFile, untidy_history());
+  test::TempLab lab;
+  lab.write(kRefMatFile, untidy_history());
   const std::string earlier_archive = kArchiveHeader + tidy_records(1, 50);
-  lab.write(qc::kArchiveFile, earlier_archive);
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    const auto history = read_history(rt);
+  lab.write(kArchiveFile, earlier_archive);
+  const auto run = run_in(lab, [](Runtime& rt) {
+    const auto history = records_of(rt);
     ASSERT_EQ(history.size(), 100u);
     trim_history(rt, history, rt.run_date_time().date);
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(lab.read(qc::kRefMatFile), tidy_records(51, 100));
-  EXPECT_EQ(lab.read(qc::kArchiveFile),
+  EXPECT_EQ(lab.read(kRefMatFile), tidy_records(51, 100));
+  EXPECT_EQ(lab.read(kArchiveFile),
             earlier_archive + kArchiveHeader + tidy_records(1, 50));
-  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+  EXPECT_FALSE(lab.exists(kRefusesFile));
 }
 
 TEST(TrimHistory, LinesBeyondTheCapacityAreKeptAsTheyStand) {
-  qc::test::TempLab lab;
+  test::TempLab lab;
   const std::string beyond = "  0.8100     20010505    0.8000  0.0200 note\r\n"
                              "********     20010506    0.8000  0.0200\r\n"
                              "\r\n"
                              "  0.7900     20010507    0.8000  0.0200";
-  lab.write(qc::kRefMatFile, untidy_history() + beyond);
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    const auto history = read_history(rt);
+  lab.write(kRefMatFile, untidy_history() + beyond);
+  const auto run = run_in(lab, [](Runtime& rt) {
+    const auto history = records_of(rt);
     ASSERT_EQ(history.size(), 100u);
     trim_history(rt, history, rt.run_date_time().date);
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(lab.read(qc::kRefMatFile), tidy_records(51, 100) + beyond + "\r\n");
-  EXPECT_EQ(lab.read(qc::kArchiveFile), kArchiveHeader + tidy_records(1, 50));
+  EXPECT_EQ(lab.read(kRefMatFile), tidy_records(51, 100) + beyond + "\r\n");
+  EXPECT_EQ(lab.read(kArchiveFile), kArchiveHeader + tidy_records(1, 50));
 }
 
 TEST(TrimHistory, AnUnendedLastLineOfTheArchiveIsEndedFirst) {
-  qc::test::TempLab lab;
-  lab.write(qc::kRefMatFile, history_of(numbered(100)));
-  lab.write(qc::kArchiveFile, "hand-written note");
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    trim_history(rt, read_history(rt), "20010303");
+  test::TempLab lab;
+  lab.write(kRefMatFile, history_of(numbered(100)));
+  lab.write(kArchiveFile, "hand-written note");
+  const auto run = run_in(lab, [](Runtime& rt) {
+    trim_history(rt, records_of(rt), "20010303");
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(lab.read(qc::kArchiveFile),
+  EXPECT_EQ(lab.read(kArchiveFile),
             "hand-written note\r\n" + kArchiveHeader + history_of(numbered(50)));
 }
 
 TEST(TrimHistory, AnArchiveThatCannotBeOpenedLosesNoRecord) {
-  qc::test::TempLab lab;
+  test::TempLab lab;
   const std::string full = history_of(numbered(100));
-  lab.write(qc::kRefMatFile, full);
-  std::filesystem::create_directory(lab.file(qc::kArchiveFile));
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    trim_history(rt, read_history(rt), "20010303");
+  lab.write(kRefMatFile, full);
+  std::filesystem::create_directory(lab.file(kArchiveFile));
+  const auto run = run_in(lab, [](Runtime& rt) {
+    trim_history(rt, records_of(rt), "20010303");
     ADD_FAILURE() << "the trim went on";
   });
   EXPECT_EQ(run.status, 12);
   EXPECT_EQ(run.error.substr(0, run.error.find('\r')),
             "An I/O error was detected (system call=open, errno=21, unit=12).");
-  EXPECT_EQ(lab.read(qc::kRefMatFile), full);
+  EXPECT_EQ(lab.read(kRefMatFile), full);
 }
 
 TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
   if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-  qc::test::TempLab lab;
+  test::TempLab lab;
   const std::string full = history_of(numbered(100));
-  lab.write(qc::kRefMatFile, full);
-  std::filesystem::permissions(lab.file(qc::kRefMatFile),
+  lab.write(kRefMatFile, full);
+  std::filesystem::permissions(lab.file(kRefMatFile),
                                std::filesystem::perms::owner_read);
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    trim_history(rt, read_history(rt), "20010303");
+  const auto run = run_in(lab, [](Runtime& rt) {
+    trim_history(rt, records_of(rt), "20010303");
   });
   EXPECT_EQ(run.status, 12);
   EXPECT_NE(run.error.find("unit=10)."), std::string::npos) << run.error;
   // The older half is archived, the history untouched: nothing is lost.
-  EXPECT_EQ(lab.read(qc::kRefMatFile), full);
-  EXPECT_EQ(lab.read(qc::kArchiveFile), kArchiveHeader + history_of(numbered(50)));
+  EXPECT_EQ(lab.read(kRefMatFile), full);
+  EXPECT_EQ(lab.read(kArchiveFile), kArchiveHeader + history_of(numbered(50)));
 }
 
 struct AppendCase {
@@ -235,13 +263,13 @@ class AppendRecord : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendRecord, StartsTheRecordOnALineOfItsOwn) {
   const AppendCase& c = GetParam();
-  qc::test::TempLab lab;
-  if (c.before) lab.write(qc::kRefusesFile, *c.before);
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    append_record(rt, qc::kRefusesFile, 0.8123, "20010303", 0.8, 0.02);
+  test::TempLab lab;
+  if (c.before) lab.write(kRefusesFile, *c.before);
+  const auto run = run_in(lab, [](Runtime& rt) {
+    append_record(rt, kRefusesFile, 0.8123, "20010303", 0.8, 0.02);
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(lab.read(qc::kRefusesFile),
+  EXPECT_EQ(lab.read(kRefusesFile),
             c.after + "  0.8123     20010303       0.8000  0.0200\r\n");
 }
 
@@ -258,13 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return p.param.name; });
 
 TEST(AppendRecordThenRead, AnUnendedLastLineStaysReadableAndSoDoesTheNewRecord) {
-  qc::test::TempLab lab;
-  lab.write(qc::kRefMatFile, history_of(numbered(3)) + kLine);
-  const auto run = run_in(lab, [](qc::Runtime& rt) {
-    append_record(rt, qc::kRefMatFile, 0.8123, "20010303", 0.8, 0.02);
+  test::TempLab lab;
+  lab.write(kRefMatFile, history_of(numbered(3)) + kLine);
+  const auto run = run_in(lab, [](Runtime& rt) {
+    append_record(rt, kRefMatFile, 0.8123, "20010303", 0.8, 0.02);
   });
   ASSERT_EQ(run.status, 0);
-  const auto history = read_in(lab);
+  const auto history = read_in(lab).records;
   ASSERT_EQ(history.size(), 5u);
   EXPECT_EQ(history[3].result, 0.79);
   EXPECT_EQ(history[4].result, 0.8123);
@@ -272,4 +300,4 @@ TEST(AppendRecordThenRead, AnUnendedLastLineStaysReadableAndSoDoesTheNewRecord) 
 }
 
 }  // namespace
-}  // namespace refcontrol
+}  // namespace qc

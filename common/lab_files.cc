@@ -1,0 +1,315 @@
+#include "common/lab_files.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "common/compose.h"
+#include "common/diagnostic.h"
+#include "common/encoding.h"
+#include "common/io_items.h"
+#include "common/layout.h"
+
+namespace qc {
+namespace {
+
+// The layouts of the lab's records. Each is parsed once, at its first use.
+struct Layouts {
+  // ref_mat_record, written by pendra and read whole by pendra.
+  Layout history_record{cp1252("(F8.4, 5X, A8, 5X, 2F8.4)")};
+  // The readings of the history by tulvet (the result) and by ravlin (the
+  // result and the target).
+  Layout history_result{cp1252("(F8.4)")};
+  Layout history_chart{cp1252("(F8.4, 18X, F8.4)")};
+  // The number field of the history record, alone.
+  Layout history_field{cp1252("(F8.4)")};
+  // archive_header: 50 blanks, then the date.
+  Layout archive_header{cp1252("(50X, A8)")};
+  // cibles_record: target and standard deviation, then the 10-character
+  // date text. Readers take the first two fields only.
+  Layout cibles_record{cp1252("(2F10.5, 3X, A10)")};
+  Layout cibles_read{cp1252("(2F10.5)")};
+  // The number field of the target record, alone.
+  Layout cibles_field{cp1252("(F10.5)")};
+  // A line as it stands.
+  Layout text{cp1252("(A)")};
+  Layout first_character{cp1252("(A1)")};
+  Layout wide_value{cp1252("(F20.4)")};
+};
+
+const Layouts& layouts() {
+  static const Layouts instance;
+  return instance;
+}
+
+void write_record(Runtime& rt, int unit, const HistoryRecord& record,
+                  Runtime::Location loc) {
+  rt.write_fields(
+      unit, layouts().history_record,
+      {record.result, std::string_view(record.date), record.target, record.sd},
+      loc);
+}
+
+// The lines of the open history after its first `count` records, as they
+// stand.
+std::vector<std::string> lines_beyond(Runtime& rt, std::size_t count,
+                                      Runtime::Location loc) {
+  std::vector<std::string> lines;
+  std::string first(1, ' ');
+  for (std::size_t k = 0;
+       rt.read_fields_status(kHistoryUnit, layouts().first_character, {&first},
+                             loc) != kEndOfFile;
+       ++k) {
+    if (k >= count) lines.push_back(rt.last_record(kHistoryUnit));
+  }
+  return lines;
+}
+
+// The line for the diagnostic: a control byte (a NUL of a crash, say) shows
+// as a dot, so that the marker below still points at its column.
+std::string shown(std::string_view line) {
+  std::string text(line);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '.';
+  }
+  return text;
+}
+
+// Ends the run on a history whose reading stopped before the end of its
+// data: the records behind the stop would never be read again, and a
+// result filed now would join them unseen.
+[[noreturn]] void refuse_hidden_records(Runtime& rt, const HistoryEnd& end,
+                                        Runtime::Location loc) {
+  const std::string where =
+      "line " + std::to_string(end.line) + " of " + kRefMatFile;
+  const std::string unit = " (unit=" + std::to_string(kHistoryUnit) + ").";
+  Diagnostic d;
+  d.level = kWarningLevel;
+  std::optional<int> position;
+  if (end.stop == HistoryStop::end_mark) {
+    d.lines.push_back("An end-of-data byte (0x1A) with records behind it was "
+                      "detected in " + where + unit);
+    position = static_cast<int>(end.text.size());
+  } else if (end.read.status == kInvalidCharacter) {
+    d.lines.push_back("Invalid decimal character in " + where + unit);
+    position = end.read.position;
+  } else {
+    d.lines.push_back("Unreadable record in " + where + unit);
+    d.level = read_diagnostic(kHistoryUnit, end.read, loc).level;
+  }
+  if (position) {
+    d.lines.push_back("(the relative position causing an error in a record = " +
+                      std::to_string(*position) + ")");
+  }
+  d.lines.push_back(shown(end.text));
+  if (position) {
+    d.lines.push_back(std::string(static_cast<std::size_t>(*position), ' ') +
+                      "?");
+  }
+  d.lines.push_back(location_line(loc));
+  rt.fail(d, loc);
+}
+
+// Reads records of the open history with `read_next` (which reads record
+// `k` from 0 and returns its status) until the capacity, the end of the
+// data or the first record that cannot be read; `count` is the number of
+// records read in full.
+HistoryEnd read_records(Runtime& rt, std::int32_t& count,
+                        HistoryTolerance tolerance, Runtime::Location loc,
+                        const std::function<int(std::size_t)>& read_next) {
+  HistoryEnd end;
+  count = 0;
+  for (;;) {
+    if (count == kHistoryCapacity) {
+      end.stop = HistoryStop::capacity;
+      return end;
+    }
+    // Any failure inside a record (end of file, a field that is no number,
+    // such as the asterisks of an overflowed value) ends the history; the
+    // record that failed does not count.
+    const int status = read_next(static_cast<std::size_t>(count));
+    if (status == kReadOk) {
+      ++count;
+      continue;
+    }
+    if (status == kEndOfFile) {
+      const std::optional<EndMark> mark = rt.end_mark(kHistoryUnit, loc);
+      if (!mark || !mark->data_behind) return end;  // end_of_data
+      end.stop = HistoryStop::end_mark;
+      // A mark inside a line ends the record before it, which was read.
+      end.line = mark->starts_line ? count + 1 : count;
+      if (!mark->starts_line) end.text = rt.last_record(kHistoryUnit);
+    } else {
+      end.stop = HistoryStop::unreadable;
+      end.line = count + 1;
+      end.text = rt.last_record(kHistoryUnit);
+      end.read = rt.last_read();
+    }
+    break;
+  }
+  if (tolerance == HistoryTolerance::refuse_hidden_records) {
+    refuse_hidden_records(rt, end, loc);
+  }
+  return end;
+}
+
+}  // namespace
+
+bool fits_history_field(double value) {
+  return fits_field(layouts().history_field, value);
+}
+
+History read_history(Runtime& rt, HistoryTolerance tolerance,
+                     Runtime::Location loc) {
+  History history;
+  history.records.reserve(kHistoryCapacity);
+  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  std::int32_t count = 0;
+  HistoryRecord record;
+  history.end = read_records(rt, count, tolerance, loc, [&](std::size_t) {
+    record = HistoryRecord{};
+    const int status = rt.read_fields_status(
+        kHistoryUnit, layouts().history_record,
+        {&record.result, &record.date, &record.target, &record.sd}, loc);
+    if (status == kReadOk) history.records.push_back(record);
+    return status;
+  });
+  rt.close_file(kHistoryUnit, loc);
+  return history;
+}
+
+HistoryEnd read_history_results(Runtime& rt,
+                                std::span<double, kHistoryCapacity> results,
+                                std::int32_t& count, HistoryTolerance tolerance,
+                                Runtime::Location loc) {
+  rt.rewind_file(kHistoryUnit, loc);
+  return read_records(rt, count, tolerance, loc, [&](std::size_t k) {
+    return rt.read_fields_status(kHistoryUnit, layouts().history_result,
+                                 {&results[k]}, loc);
+  });
+}
+
+HistoryEnd read_history_chart(Runtime& rt,
+                              std::span<float, kHistoryCapacity> results,
+                              std::int32_t& count, float& last_target,
+                              HistoryTolerance tolerance,
+                              Runtime::Location loc) {
+  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  // A record that cannot be read leaves the target of the one before it.
+  float target = last_target;
+  const HistoryEnd end =
+      read_records(rt, count, tolerance, loc, [&](std::size_t k) {
+        const int status = rt.read_fields_status(
+            kHistoryUnit, layouts().history_chart, {&results[k], &target}, loc);
+        if (status == kReadOk) last_target = target;
+        return status;
+      });
+  rt.close_file(kHistoryUnit, loc);
+  return end;
+}
+
+void trim_history(Runtime& rt, std::span<const HistoryRecord> history,
+                  std::string_view run_date, Runtime::Location loc) {
+  const std::size_t half = history.size() / 2;
+  // The archive batch goes out first and the history is rewritten only once
+  // it is safely there: a failure on either file then leaves every record in
+  // at least one of them.
+  rt.open_file(kArchiveUnit, kArchiveFile, FilePosition::append,
+               RecordStyle::plain, loc);
+  rt.end_last_line(kArchiveUnit, loc);
+  rt.write_fields(kArchiveUnit, layouts().archive_header, {run_date}, loc);
+  for (std::size_t i = 0; i < half; ++i) {
+    write_record(rt, kArchiveUnit, history[i], loc);
+  }
+  rt.close_file(kArchiveUnit, loc);
+
+  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  // Lines behind the records read (a file edited by hand may hold more than
+  // the capacity) are kept as they stand, after the newer half: the rewrite
+  // must not drop what nobody archived.
+  const std::vector<std::string> beyond = lines_beyond(rt, history.size(), loc);
+  rt.rewind_file(kHistoryUnit, loc);
+  for (std::size_t i = half; i < history.size(); ++i) {
+    write_record(rt, kHistoryUnit, history[i], loc);
+  }
+  for (const std::string& line : beyond) {
+    rt.write_fields(kHistoryUnit, layouts().text, {std::string_view(line)},
+                    loc);
+  }
+  rt.close_file(kHistoryUnit, loc);
+}
+
+void append_record(Runtime& rt, const char* file_name, double result,
+                   std::string_view date, double target, double sd,
+                   Runtime::Location loc) {
+  rt.open_file(kHistoryUnit, file_name, FilePosition::append,
+               RecordStyle::plain, loc);
+  // A file edited by hand may lack the line end of its last line; the new
+  // record must not be glued onto it, or no reader would ever see it.
+  rt.end_last_line(kHistoryUnit, loc);
+  write_record(rt, kHistoryUnit, HistoryRecord{result, std::string(date), target, sd},
+               loc);
+  rt.close_file(kHistoryUnit, loc);
+}
+
+bool fileable(CiblesValue which, double value) {
+  // A negative target is the sliding marker; zero is a fixed target.
+  if (which == CiblesValue::target && 0.0 > value) return true;
+  return fits_history_field(value);
+}
+
+bool writable(CiblesValue, double value) {
+  return fits_field(layouts().cibles_field, value);
+}
+
+Cibles read_cibles(Runtime& rt, Runtime::Location loc) {
+  Cibles values;
+  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  rt.read_fields(kCiblesUnit, layouts().cibles_read, {&values.cible, &values.e},
+                 loc);
+  // A value that breaks the rule would be filed with every judged result:
+  // refuse it as it is read, quoting its field.
+  const bool cible_unusable = !fileable(CiblesValue::target, values.cible);
+  if (cible_unusable || !fileable(CiblesValue::sd, values.e)) {
+    const std::string& line = rt.last_record(kCiblesUnit);
+    const std::size_t column = cible_unusable ? 0 : 10;
+    rt.fail_out_of_range(kCiblesUnit,
+                         column < line.size() ? line.substr(column, 10) : "",
+                         loc);
+  }
+  rt.close_file(kCiblesUnit, loc);
+  return values;
+}
+
+void read_cibles_chart(Runtime& rt, float& cible, float& e,
+                       Runtime::Location loc) {
+  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  rt.read_fields_status(kCiblesUnit, layouts().cibles_read, {&cible, &e}, loc);
+  rt.close_file(kCiblesUnit, loc);
+}
+
+void write_cibles(Runtime& rt, double cible, double e,
+                  std::string_view date_text, Runtime::Location loc) {
+  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
+               RecordStyle::plain, loc);
+  rt.write_fields(kCiblesUnit, layouts().cibles_record, {cible, e, date_text},
+                  loc);
+  rt.close_file(kCiblesUnit, loc);
+}
+
+std::string value_text(double value) {
+  const OutItem item{value};
+  const std::string field = compose_text(
+      layouts().wide_value, std::span<const OutItem>(&item, 1), 20);
+  const std::size_t first = field.find_first_not_of(' ');
+  const std::size_t last = field.find_last_not_of(' ');
+  return first == std::string::npos ? "" : field.substr(first, last - first + 1);
+}
+
+}  // namespace qc
