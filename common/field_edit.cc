@@ -2,42 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
-#include <system_error>
+
+#include "common/decimal.h"
 
 namespace qc {
 namespace {
-
-// The fixed notation of a non-negative finite value with `precision`
-// decimals: the exact binary value when enough digits are asked for, else
-// correctly rounded (std::to_chars is exact, and much quicker than printf).
-std::string fixed_digits(double magnitude, int precision) {
-  // Most values fit a small buffer; the largest take 309 integer digits.
-  std::array<char, 128> small;
-  const auto quick =
-      std::to_chars(small.data(), small.data() + small.size(), magnitude,
-                    std::chars_format::fixed, precision);
-  if (quick.ec == std::errc{}) return std::string(small.data(), quick.ptr);
-  std::string out(static_cast<std::size_t>(precision) + 320, '\0');
-  const auto result = std::to_chars(out.data(), out.data() + out.size(),
-                                    magnitude, std::chars_format::fixed,
-                                    precision);
-  out.resize(static_cast<std::size_t>(result.ptr - out.data()));
-  return out;
-}
-
-// Every finite double is a multiple of 2^-1074, so this many decimals show
-// it exactly.
-constexpr int kExactDecimals = 1074;
-// Decimals printed beyond the rounding position on the quick path; only a
-// tail that then reads exactly "5000..." needs the exact expansion.
-constexpr int kGuardDecimals = 25;
 
 bool is_blank(char c) { return c == ' '; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -58,18 +31,28 @@ void right_align(std::span<char> field, std::string_view text) {
   text.copy(field.data() + blanks, text.size());
 }
 
-std::size_t leading_zeros(std::string_view digits) {
-  return std::min(digits.find_first_not_of('0'), digits.size());
+// NaN or Inf at the field's left, with a minus sign when the sign bit is
+// set: the NaN of an invalid operation has it, and shows as -NaN.
+void lay_out_word(std::span<char> field, double value) {
+  const std::string_view word = std::isnan(value) ? "NaN" : "Inf";
+  const bool sign = std::signbit(value);
+  const std::size_t length = word.size() + (sign ? 1 : 0);
+  if (length > field.size()) return fill_asterisks(field);
+  char* out = field.data();
+  if (sign) *out++ = '-';
+  out += word.copy(out, word.size());
+  std::fill(out, field.data() + field.size(), ' ');
 }
 
-// Fw.d from the digits of |value| already rounded: its integer digits
-// (leading zeros allowed) and its d decimals. A value that shows as zero
-// has no sign; an empty integer part shows as "0" only where there is room.
+// Fw.d from the digits of |value| already rounded. A value that shows as
+// zero has no sign; an empty integer part shows as "0" only where there is
+// room.
 void lay_out_real(std::span<char> field, bool negative,
-                  std::string_view int_digits, std::string_view decimals) {
-  int_digits.remove_prefix(leading_zeros(int_digits));
-  const bool sign = negative && (!int_digits.empty() ||
-                                 leading_zeros(decimals) < decimals.size());
+                  const FixedDigits& rounded) {
+  const std::string_view int_digits = rounded.integer_part();
+  const std::string_view decimals = rounded.decimals();
+  const bool sign =
+      negative && rounded.digits.find_first_not_of('0') != std::string::npos;
   std::size_t length =
       (sign ? 1 : 0) + int_digits.size() + 1 + decimals.size();
   const bool zero_in_front = int_digits.empty() && length < field.size();
@@ -83,156 +66,13 @@ void lay_out_real(std::span<char> field, bool negative,
   decimals.copy(out, decimals.size());
 }
 
-// Wide enough for a 53-bit significand times 10^19.
-__extension__ using Wide = unsigned __int128;
-
-// The decimals that the quick path takes: 10^19 is the last power of ten
-// in 64 bits.
-constexpr int kQuickDecimals = 19;
-
-constexpr std::array<std::uint64_t, kQuickDecimals + 1> kPowersOfTen = [] {
-  std::array<std::uint64_t, kQuickDecimals + 1> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
-constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
-
-// The common case, in integer arithmetic. A normal |value| is m * 2^-s
-// exactly (m its 53-bit significand), so |value| * 10^d is (m * 10^d) / 2^s,
-// and the remainder of that division says how to round: up from the half
-// on. Taken for zero and for values from about 3e-21 up to 2^52, with at
-// most 19 decimals, whose rounded digits stay within `max_digits` (cutting
-// to fewer significant digits is the other path's); false, with nothing
-// written, otherwise.
-bool edit_real_quickly(std::span<char> field, double value, int decimals,
-                       int max_digits) {
-  if (decimals > kQuickDecimals) return false;
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
-  const std::uint64_t fraction = bits & kFractionBits;
-  std::uint64_t units = 0;  // |value| * 10^d, rounded
-  if (biased_exponent != 0 || fraction != 0) {
-    const int shift = 1075 - biased_exponent;
-    if (biased_exponent == 0 || shift < 1 || shift > 120) return false;
-    const Wide scaled = Wide{fraction | (kFractionBits + 1)} *
-                        kPowersOfTen[static_cast<std::size_t>(decimals)];
-    Wide rounded = scaled >> shift;
-    if (scaled - (rounded << shift) >= Wide{1} << (shift - 1)) ++rounded;
-    if (rounded >> 64 != 0) return false;
-    units = static_cast<std::uint64_t>(rounded);
-  }
-
-  // The digits of the units, laid out as lay_out_real does, but written
-  // straight into the field from its right end: the last d digits are the
-  // decimals (zeros when the units run out), any before them the integer
-  // part, which has no leading zeros here. More significant digits than
-  // max_digits are cut by the other path.
-  if (max_digits <= kQuickDecimals &&
-      units >= kPowersOfTen[static_cast<std::size_t>(max_digits)]) {
-    return false;
-  }
-  int int_count = 0;
-  const std::uint64_t whole =
-      units / kPowersOfTen[static_cast<std::size_t>(decimals)];
-  for (std::uint64_t rest = whole; rest != 0; rest /= 10) ++int_count;
-  const bool sign = value < 0 && units != 0;
-  std::size_t length = (sign ? 1 : 0) + static_cast<std::size_t>(int_count) +
-                       1 + static_cast<std::size_t>(decimals);
-  const bool zero_in_front = int_count == 0 && length < field.size();
-  if (zero_in_front) ++length;
-  if (length > field.size()) {
-    fill_asterisks(field);
-    return true;
-  }
-  char* out = field.data() + field.size();
-  for (int k = 0; k < decimals; ++k, units /= 10) {
-    *--out = static_cast<char>('0' + units % 10);
-  }
-  *--out = '.';
-  for (int k = 0; k < int_count; ++k, units /= 10) {
-    *--out = static_cast<char>('0' + units % 10);
-  }
-  if (zero_in_front) *--out = '0';
-  if (sign) *--out = '-';
-  std::fill(field.data(), out, ' ');
-  return true;
-}
-
-// Any value: the digits printed well beyond the rounding position, and the
-// exact expansion when those leave a doubt.
-void edit_real_exactly(std::span<char> field, double value, int decimals,
-                       int max_digits) {
-  const double magnitude = std::fabs(value);
-  // digits: the integer digits, then the decimals, no point.
-  std::string digits = fixed_digits(magnitude, decimals + kGuardDecimals);
-  std::size_t int_count = digits.find('.');
-  digits.erase(int_count, 1);
-
-  // The last digit kept: the d-th decimal, or the last of the significant
-  // digits produced when that comes first.
-  std::size_t last = int_count + static_cast<std::size_t>(decimals) - 1;
-  if (decimals == 0) last = int_count - 1;
-  const std::size_t first_nonzero = digits.find_first_not_of('0');
-  if (first_nonzero != std::string::npos) {
-    const std::size_t cap_last =
-        first_nonzero + static_cast<std::size_t>(max_digits) - 1;
-    if (cap_last < last) last = cap_last;
-  }
-
-  bool round_up = false;
-  const char next = digits[last + 1];
-  if (next > '5') {
-    round_up = true;
-  } else if (next == '5') {
-    if (digits.find_first_not_of('0', last + 2) != std::string::npos) {
-      round_up = true;
-    } else {
-      // The tail may be a half exactly, or printed as one after rounding
-      // at the guard digits: look at the exact expansion.
-      std::string exact_digits = fixed_digits(magnitude, kExactDecimals);
-      const std::size_t exact_int_count = exact_digits.find('.');
-      exact_digits.erase(exact_int_count, 1);
-      round_up = exact_digits[last + 1 + exact_int_count - int_count] >= '5';
-    }
-  }
-  digits.resize(last + 1);
-  if (round_up) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits.insert(digits.begin(), '1');
-      ++int_count;
-    } else {
-      ++digits[i - 1];
-    }
-  }
-  // Positions beyond the significant digits produced are zeros.
-  digits.resize(int_count + static_cast<std::size_t>(decimals), '0');
-  const std::string_view all(digits);
-  lay_out_real(field, value < 0, all.substr(0, int_count),
-               all.substr(int_count));
-}
-
 }  // namespace
 
 void edit_real(std::span<char> field, double value, int decimals,
                int max_digits) {
-  if (std::isnan(value) || std::isinf(value)) {
-    const std::string_view word = std::isnan(value) ? "NaN" : "Inf";
-    const bool sign = std::signbit(value);
-    const std::size_t length = word.size() + (sign ? 1 : 0);
-    if (length > field.size()) return fill_asterisks(field);
-    char* out = field.data();
-    if (sign) *out++ = '-';
-    out += word.copy(out, word.size());
-    std::fill(out, field.data() + field.size(), ' ');
-    return;
-  }
-  if (!edit_real_quickly(field, value, decimals, max_digits)) {
-    edit_real_exactly(field, value, decimals, max_digits);
-  }
+  if (std::isnan(value) || std::isinf(value)) return lay_out_word(field, value);
+  lay_out_real(field, value < 0,
+               fixed_digits(std::fabs(value), decimals, max_digits));
 }
 
 std::string edit_real(double value, int width, int decimals, int max_digits) {
@@ -266,158 +106,174 @@ std::string edit_text(std::string_view text, int width) {
   return out;
 }
 
-// The powers of ten that a double holds exactly.
-constexpr std::array<double, 23> kExactPowersOfTen = [] {
-  std::array<double, 23> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
+namespace {
 
-FieldRead read_real(std::string_view field, int decimals, bool single,
-                    double& value) {
-  const std::size_t n = field.size();
-  std::size_t i = 0;
-  auto skip_blanks = [&] {
-    while (i < n && is_blank(field[i])) ++i;
-  };
-  auto invalid = [&](std::size_t at) {
-    return FieldRead{kInvalidCharacter, at};
-  };
-
-  skip_blanks();
+// What the scan of a real field found: a number, as its significant digits
+// times a power of ten, or one of the words INF and NAN.
+struct ScannedReal {
+  enum class Kind { kNumber, kInfinity, kNaN };
+  Kind kind = Kind::kNumber;
   bool negative = false;
-  if (i < n && (field[i] == '+' || field[i] == '-')) {
-    negative = field[i] == '-';
-    ++i;
-    skip_blanks();
-  }
-
-  // The words INF and NAN, in any case, with nothing but blanks after.
-  if (i < n && !is_digit(field[i]) && field[i] != '.') {
-    // Any other letters: the first of them is the invalid character.
-    const char first = lower(field[i]);
-    const std::string_view word = first == 'i' ? "inf" : "nan";
-    if (field.size() - i < word.size()) return invalid(i);
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if (lower(field[i + k]) != word[k]) return invalid(i);
-    }
-    i += word.size();
-    skip_blanks();
-    if (i < n) return invalid(i);
-    const double v = first == 'i' ? std::numeric_limits<double>::infinity()
-                                  : std::numeric_limits<double>::quiet_NaN();
-    value = negative ? -v : v;
-    return {};
-  }
-
-  // Mantissa: digits with at most one point. The significant digits kept
-  // become "<digits>e<power>" for the conversion, built in place.
-  std::array<char, 48> number;
+  // The significant digits kept, without leading zeros: none for zero.
+  std::array<char, kDoubleDigitsIn> digits;
   std::size_t digit_count = 0;
-  long long scale = 0;      // power of ten of the digit after the last kept
-  bool point = false;
+  long long power = 0;
+  // Any digit typed, zeros included: an exponent needs one before it.
   bool any_digit = false;
-  const std::size_t cap =
-      static_cast<std::size_t>(single ? kFloatDigitsIn : kDoubleDigitsIn);
-  for (; i < n; ++i) {
+  bool exponent_too_large = false;
+
+  std::string_view significant_digits() const {
+    return std::string_view(digits.data(), digit_count);
+  }
+};
+
+// The largest exponent typed that a field may hold; more is out of range
+// whatever the digits before it.
+constexpr long long kLargestExponent = 4968;
+
+std::size_t skip_blanks(std::string_view field, std::size_t i) {
+  while (i < field.size() && is_blank(field[i])) ++i;
+  return i;
+}
+
+FieldRead invalid_at(std::size_t at) { return {kInvalidCharacter, at}; }
+
+// The words INF and NAN, in any case, from index `i`, with nothing but
+// blanks after. Any other letters: the first of them is the invalid
+// character.
+FieldRead scan_word(std::string_view field, std::size_t i, ScannedReal& real) {
+  const char first = lower(field[i]);
+  const std::string_view word = first == 'i' ? "inf" : "nan";
+  if (field.size() - i < word.size()) return invalid_at(i);
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (lower(field[i + k]) != word[k]) return invalid_at(i);
+  }
+  i = skip_blanks(field, i + word.size());
+  if (i < field.size()) return invalid_at(i);
+  real.kind = first == 'i' ? ScannedReal::Kind::kInfinity
+                           : ScannedReal::Kind::kNaN;
+  return {};
+}
+
+// The mantissa from index `i`: digits with at most one point, blanks
+// ignored. Up to `cap` significant digits are kept; further ones count for
+// the magnitude only. Without a point, the field's `decimals` are implied.
+// Leaves `i` at the first character that is none of these.
+FieldRead scan_mantissa(std::string_view field, std::size_t& i, int decimals,
+                        std::size_t cap, ScannedReal& real) {
+  long long scale = 0;  // power of ten of the digit after the last kept
+  bool point = false;
+  for (; i < field.size(); ++i) {
     const char c = field[i];
     if (is_blank(c)) continue;
     if (is_digit(c)) {
-      any_digit = true;
-      if (digit_count == 0 && c == '0') {
+      real.any_digit = true;
+      if (real.digit_count == 0 && c == '0') {
         if (point) --scale;
-      } else if (digit_count < cap) {
-        number[digit_count++] = c;
+      } else if (real.digit_count < cap) {
+        real.digits[real.digit_count++] = c;
         if (point) --scale;
       } else if (!point) {
-        ++scale;  // counts for the magnitude, not as a digit
+        ++scale;
       }
       continue;
     }
-    if (c == '.') {
-      if (point) return invalid(i);
-      point = true;
-      continue;
-    }
-    break;
+    if (c != '.') break;
+    if (point) return invalid_at(i);
+    point = true;
   }
   if (!point) scale -= decimals;
+  real.power += scale;
+  return {};
+}
 
-  // Exponent: a letter E, D or Q with an optional sign, or a bare sign.
+// The exponent from index `i` to the field's end: a letter E, D or Q with
+// an optional sign, or a bare sign, then digits, blanks ignored.
+FieldRead scan_exponent(std::string_view field, std::size_t i,
+                        ScannedReal& real) {
+  const char c = lower(field[i]);
+  const bool letter = c == 'e' || c == 'd' || c == 'q';
+  const bool sign = c == '+' || c == '-';
+  if (!real.any_digit || (!letter && !sign)) return invalid_at(i);
+  ++i;
+  bool negative = c == '-';
+  if (letter) {
+    i = skip_blanks(field, i);
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+      negative = field[i] == '-';
+      ++i;
+    }
+  }
   long long exponent = 0;
-  bool exponent_too_large = false;
-  if (i < n) {
-    const char c = lower(field[i]);
-    const bool letter = c == 'e' || c == 'd' || c == 'q';
-    const bool sign = c == '+' || c == '-';
-    if (!any_digit || (!letter && !sign)) return invalid(i);
-    ++i;
-    bool exponent_negative = false;
-    if (letter) {
-      skip_blanks();
-      if (i < n && (field[i] == '+' || field[i] == '-')) {
-        exponent_negative = field[i] == '-';
-        ++i;
-      }
-    } else {
-      exponent_negative = c == '-';
-    }
-    for (; i < n; ++i) {
-      if (is_blank(field[i])) continue;
-      if (!is_digit(field[i])) return invalid(i);
-      if (exponent < 100000) exponent = exponent * 10 + (field[i] - '0');
-    }
-    if (exponent > 4968) exponent_too_large = true;
-    if (exponent_negative) exponent = -exponent;
+  for (; i < field.size(); ++i) {
+    if (is_blank(field[i])) continue;
+    if (!is_digit(field[i])) return invalid_at(i);
+    if (exponent < 100000) exponent = exponent * 10 + (field[i] - '0');
   }
-  if (exponent_too_large) return {kRealOutOfRange, 0};
+  real.exponent_too_large = exponent > kLargestExponent;
+  real.power += negative ? -exponent : exponent;
+  return {};
+}
 
-  if (digit_count == 0) {
-    value = negative ? -0.0 : 0.0;
-    return {};
+// A real field, its characters checked: blanks, a sign, then a word or a
+// mantissa and an exponent.
+FieldRead scan_real(std::string_view field, int decimals, bool single,
+                    ScannedReal& real) {
+  std::size_t i = skip_blanks(field, 0);
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    real.negative = field[i] == '-';
+    i = skip_blanks(field, i + 1);
   }
-  // Up to 15 digits make an integer that a double holds exactly, and 10^22
-  // is the largest power of ten that it holds exactly: one multiplication
-  // or division of the two is then rounded correctly, which is all the
-  // conversion below would give, at a fraction of its cost.
-  const long long power = scale + exponent;
-  if (!single && digit_count <= 15 && power >= -22 && power <= 22) {
-    std::uint64_t digits = 0;
-    for (std::size_t k = 0; k < digit_count; ++k) {
-      digits = digits * 10 + static_cast<std::uint64_t>(number[k] - '0');
-    }
-    const double whole = static_cast<double>(digits);
-    const double result =
-        power < 0 ? whole / kExactPowersOfTen[static_cast<std::size_t>(-power)]
-                  : whole * kExactPowersOfTen[static_cast<std::size_t>(power)];
-    value = negative ? -result : result;
-    return {};
+  if (i < field.size() && !is_digit(field[i]) && field[i] != '.') {
+    return scan_word(field, i, real);
   }
-  char* const first = number.data();
-  char* last = first + digit_count;
-  *last++ = 'e';
-  last = std::to_chars(last, number.data() + number.size() - 1,
-                       scale + exponent).ptr;
-  *last = '\0';
-  // std::from_chars rounds correctly, as strtod and strtof do, and is much
-  // quicker; it refuses a result beyond the type's range either way, which
-  // the C library then gives (an infinity, or what a tiny value rounds to).
-  double result;
-  if (single) {
-    float f = 0;
-    if (std::from_chars(first, last, f).ec != std::errc{}) {
-      f = std::strtof(first, nullptr);
-    }
-    if (std::isinf(f)) return {kRealOutOfRange, 0};
-    result = f;
-  } else {
-    if (std::from_chars(first, last, result).ec != std::errc{}) {
-      result = std::strtod(first, nullptr);
-    }
-    if (std::isinf(result)) return {kRealOutOfRange, 0};
+  const auto cap =
+      static_cast<std::size_t>(single ? kFloatDigitsIn : kDoubleDigitsIn);
+  if (const FieldRead r = scan_mantissa(field, i, decimals, cap, real);
+      r.status != kReadOk) {
+    return r;
   }
-  value = negative ? -result : result;
+  if (i < field.size()) return scan_exponent(field, i, real);
+  return {};
+}
+
+// The magnitude of what was scanned, in the item's precision (a float
+// widened).
+double convert_real(const ScannedReal& real, bool single) {
+  switch (real.kind) {
+    case ScannedReal::Kind::kInfinity:
+      return std::numeric_limits<double>::infinity();
+    case ScannedReal::Kind::kNaN:
+      return std::numeric_limits<double>::quiet_NaN();
+    case ScannedReal::Kind::kNumber:
+      break;
+  }
+  if (real.digit_count == 0 || real.exponent_too_large) return 0.0;
+  const std::string_view digits = real.significant_digits();
+  return single ? nearest_float(digits, real.power)
+                : nearest_double(digits, real.power);
+}
+
+// A number is out of range when its exponent as typed is too large (even
+// for zero digits, or a value that would round to zero), or when its value
+// lies beyond the item's type. The word INF is not a number here.
+bool within_range(const ScannedReal& real, double magnitude) {
+  if (real.kind != ScannedReal::Kind::kNumber) return true;
+  return !real.exponent_too_large && !std::isinf(magnitude);
+}
+
+}  // namespace
+
+FieldRead read_real(std::string_view field, int decimals, bool single,
+                    double& value) {
+  ScannedReal real;
+  if (const FieldRead r = scan_real(field, decimals, single, real);
+      r.status != kReadOk) {
+    return r;
+  }
+  const double magnitude = convert_real(real, single);
+  if (!within_range(real, magnitude)) return {kRealOutOfRange, 0};
+  value = real.negative ? -magnitude : magnitude;
   return {};
 }
 
