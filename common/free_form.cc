@@ -25,8 +25,9 @@ struct Value {
 
 class FreeFormReader {
  public:
-  FreeFormReader(RecordSource& source, std::span<const InItem> items)
-      : source_(source), items_(items) {}
+  FreeFormReader(RecordSource& source, std::span<const InItem> items,
+                 LeftOutItems left_out)
+      : source_(source), items_(items), left_out_(left_out) {}
 
   ReadResult run() {
     ReadResult result;
@@ -61,13 +62,21 @@ class FreeFormReader {
         if (after_value) {
           after_value = false;
         } else {
+          if (left_out_ == LeftOutItems::refuse) return refused(pos_ - 1);
           ++next;  // a null value: the item keeps what it held
         }
         continue;
       }
-      if (c == '/') return result;
+      if (c == '/') {
+        if (left_out_ == LeftOutItems::refuse) return refused(pos_);
+        return result;
+      }
 
       const Value value = take_value();
+      // r* alone: its star follows the repeat count.
+      if (value.null && left_out_ == LeftOutItems::refuse) {
+        return refused(pos_ - 1);
+      }
       after_value = true;
       for (long long k = 0; k < value.repeat && next < items_.size(); ++k) {
         if (value.null) {
@@ -133,6 +142,12 @@ class FreeFormReader {
     return value;
   }
 
+  // The comma, slash or star at `at` that would leave an item without a
+  // value of its own.
+  ReadResult refused(std::size_t at) const {
+    return failed_read({kInvalidCharacter, 0}, record_, at, {});
+  }
+
   bool assign(const InItem& item, const Value& value, ReadResult& result) {
     if (std::string* const* t = std::get_if<std::string*>(&item)) {
       std::string& text = **t;
@@ -182,6 +197,7 @@ class FreeFormReader {
 
   RecordSource& source_;
   std::span<const InItem> items_;
+  LeftOutItems left_out_;
   std::string record_;
   std::size_t pos_ = 0;
   std::string quoted_;  // the text of the last quoted value
@@ -189,9 +205,9 @@ class FreeFormReader {
 
 }  // namespace
 
-ReadResult free_form_read(RecordSource& source,
-                          std::span<const InItem> items) {
-  return FreeFormReader(source, items).run();
+ReadResult free_form_read(RecordSource& source, std::span<const InItem> items,
+                          LeftOutItems left_out) {
+  return FreeFormReader(source, items, left_out).run();
 }
 
 std::string free_form_value_text(std::string_view record) {

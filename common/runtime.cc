@@ -310,7 +310,8 @@ void Runtime::read_fields(int unit, const Layout& layout,
 
 void Runtime::free_form_read(int unit, std::initializer_list<InItem> items,
                              Location loc) {
-  if (free_form_read_status(unit, items, loc) != kReadOk) {
+  if (free_form_read_status(unit, items, LeftOutItems::keep, loc) !=
+      kReadOk) {
     fail_read(unit, last_read_, loc);
   }
 }
@@ -327,10 +328,10 @@ int Runtime::read_fields_status(int unit, const Layout& layout,
 
 int Runtime::free_form_read_status(int unit,
                                    std::initializer_list<InItem> items,
-                                   Location loc) {
+                                   LeftOutItems left_out, Location loc) {
   last_read_ = impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
     return qc::free_form_read(
-        s, std::span<const InItem>(items.begin(), items.size()));
+        s, std::span<const InItem>(items.begin(), items.size()), left_out);
   });
   return last_read_.status;
 }

@@ -20,6 +20,7 @@
 #include "common/console.h"
 #include "common/field_edit.h"
 #include "common/file_system.h"
+#include "common/free_form.h"
 #include "common/io_items.h"
 #include "common/layout.h"
 
@@ -116,6 +117,7 @@ class Runtime {
                          std::initializer_list<InItem> items,
                          Location loc = Location::current());
   int free_form_read_status(int unit, std::initializer_list<InItem> items,
+                            LeftOutItems left_out = LeftOutItems::keep,
                             Location loc = Location::current());
   const ReadResult& last_read() const { return last_read_; }
   // The last record a read took from `unit` (CR bytes dropped, no LF), empty

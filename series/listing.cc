@@ -111,12 +111,14 @@ ListingEnd list_samples(Report& report, SeriesStore& store) {
   qc::Runtime& rt = report.runtime();
   report.write(kTitleBlock);
 
-  // A read that stops early (a slash, an empty value) leaves the values it
-  // did not reach as the previous sample had them.
   std::array<double, 4> x{};
   for (;;) {
+    // A null value or a slash before the fourth value would leave a value of
+    // the sample before in this one: the read refuses it like a value that
+    // cannot be read.
     const int status =
-        rt.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]});
+        rt.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]},
+                                 qc::LeftOutItems::refuse);
     if (status == qc::kEndOfFile) break;
     // A line that cannot be read must not enter the series with stale
     // values: it ends the run, and the report keeps what was listed.

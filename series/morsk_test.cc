@@ -298,6 +298,12 @@ TEST(MorskInput, SamplesAsTheFreeFormReadGivesThem) {
        " 0.910 0.920 0.930 0.940"},
       {"a sample over two lines", "0.91 0.92\n0.93 0.94\n", 6,
        " 0.910 0.920 0.930 0.940"},
+      {"one value a line", "0.91\n0.92\n\n0.93\n0.94\n", 6,
+       " 0.910 0.920 0.930 0.940"},
+      // A comma next to a line end, with a value on either side, is that
+      // value's separator, not a value left out.
+      {"commas at the ends and starts of lines", "0.91,\n0.92\n,0.93,\n0.94\n",
+       6, " 0.910 0.920 0.930 0.940"},
       {"decimal comma: two values", "0,91 0,92 0,93 0,94\n", 6,
        " 0.00091.000 0.00092.000"},
       {"empty lines skipped", "\n   \n0.91\t0.92, 0.93 ,0.94\n\n", 6,
@@ -371,9 +377,10 @@ struct BadValue {
 
 class MorskBadValue : public ::testing::TestWithParam<BadValue> {};
 
-// A value that cannot be taken as a number ends the run on the spot: the
-// report keeps the samples listed before it, and nothing of the bad line
-// enters the series.
+// A value that cannot be taken as a number, or a sample whose four values
+// are not all its own (a value left out would keep the one before it), ends
+// the run on the spot: the report keeps the samples listed before it, and
+// nothing of the bad line enters the series.
 TEST_P(MorskBadValue, EndsTheRunWithItsDiagnostic) {
   const BadValue& c = GetParam();
   const MorskRun run =
@@ -429,7 +436,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"0.91,0.92,+.,0.94", 4,
                  {"Invalid decimal character . was detected (unit=9).",
                   "(the relative position causing an error in a record = 11)",
-                  "0.91,0.92,+.,0.94", "           ?"}}));
+                  "0.91,0.92,+.,0.94", "           ?"}},
+        BadValue{"0.91,,0.93 0.94", 4,
+                 {"Invalid decimal character , was detected (unit=9).",
+                  "(the relative position causing an error in a record = 5)",
+                  "0.91,,0.93 0.94", "     ?"}},
+        BadValue{",0.92 0.93 0.94", 4,
+                 {"Invalid decimal character , was detected (unit=9).",
+                  "(the relative position causing an error in a record = 0)",
+                  ",0.92 0.93 0.94", "?"}},
+        BadValue{"0.91 0.92 0.93 /", 4,
+                 {"Invalid decimal character / was detected (unit=9).",
+                  "(the relative position causing an error in a record = 15)",
+                  "0.91 0.92 0.93 /", "               ?"}},
+        BadValue{"0.91 2* 0.94", 4,
+                 {"Invalid decimal character * was detected (unit=9).",
+                  "(the relative position causing an error in a record = 6)",
+                  "0.91 2* 0.94", "      ?"}},
+        // The line that holds the gap is named, not the one after it.
+        BadValue{"0.91 0.92,,\n0.94", 4,
+                 {"Invalid decimal character , was detected (unit=9).",
+                  "(the relative position causing an error in a record = 10)",
+                  "0.91 0.92,,", "          ?"}}));
 
 }  // namespace
 }  // namespace series::test
