@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "common/record_split.h"
+
 namespace qc {
 namespace {
 
@@ -52,6 +54,12 @@ class SystemConsole : public ConsoleIo {
         }
       }
       scan_ = buffer_.size();
+      if (scan_ > kRecordLimit) {
+        // An input that never ends its line: refused before it exhausts
+        // memory.
+        error = EOVERFLOW;
+        return std::nullopt;
+      }
       if (at_end_) break;
       char chunk[4096];
       ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);

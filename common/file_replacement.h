@@ -30,6 +30,8 @@ class FileReplacement {
 
   // The new version, open for writing.
   int fd() const { return fd_; }
+  // The folder in which it replaces the old one.
+  std::filesystem::path folder() const { return target_.parent_path(); }
   // The new version holds the file's bytes up to here; the old one holds
   // those beyond, which have not been written over.
   off_t end() const { return end_; }

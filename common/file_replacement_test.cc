@@ -46,36 +46,41 @@ Outcome rewrite(const TempLab& lab, FaultyFileSystem& fs) {
 
 // Each call of a rewrite fails in turn. Up to the rename, the run ends with
 // the one diagnostic of the call that failed, the old version whole and
-// nothing left beside it; after the rename the new version stands, and only
-// the close of the file itself is still reported.
+// nothing left beside it; after the rename the new version stands, and a
+// failure to make it last (the folder's sync) or to close it is reported.
 TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
+  enum Concerns { file, new_version, folder };
   const struct {
     const char* function;
-    bool new_version;  // the call concerns the new version
+    Concerns concerns;
     std::optional<const char*> reported;  // as the diagnostic names it
     bool replaced;  // the file holds the new version afterwards
   } calls[] = {
-      {"open", false, "open", false},
-      {"fstat", false, "fstat", false},
-      {"pread", false, "read", false},
+      {"open", file, "open", false},
+      {"fstat", file, "fstat", false},
+      {"pread", file, "read", false},
       // The new version begun.
-      {"fstat", false, "fstat", false},
-      {"realpath", false, "realpath", false},
-      {"mkostemp", true, "open", false},
+      {"fstat", file, "fstat", false},
+      {"realpath", file, "realpath", false},
+      {"mkostemp", new_version, "open", false},
       // Refused to a user who does not own the file: not a failure.
-      {"fchown", true, std::nullopt, true},
-      {"fchmod", true, "fchmod", false},
+      {"fchown", new_version, std::nullopt, true},
+      {"fchmod", new_version, "fchmod", false},
       // The record read, taken over; then the records written.
-      {"pread", false, "read", false},
-      {"pwrite", true, "write", false},
-      {"pwrite", true, "write", false},
+      {"pread", file, "read", false},
+      {"pwrite", new_version, "write", false},
+      {"pwrite", new_version, "write", false},
       // The close: the cut, the sync, the rename.
-      {"fstat", true, "fstat", false},
-      {"fsync", true, "fsync", false},
-      {"rename", true, "rename", false},
+      {"fstat", new_version, "fstat", false},
+      {"fsync", new_version, "fsync", false},
+      {"rename", new_version, "rename", false},
       // The old version, no longer the file's.
-      {"close", false, std::nullopt, true},
-      {"close", true, "close", true},
+      {"close", file, std::nullopt, true},
+      // The rename made lasting.
+      {"open", folder, "open", true},
+      {"fsync", folder, "fsync", true},
+      {"close", folder, std::nullopt, true},
+      {"close", new_version, "close", true},
   };
   {
     TempLab lab;
@@ -87,7 +92,11 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
     for (std::size_t i = 0; i < fs.calls().size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(fs.calls()[i].function, calls[i].function);
-      EXPECT_EQ(fs.calls()[i].file != "Ref_mat.txt", calls[i].new_version);
+      const std::string& name = fs.calls()[i].file;
+      EXPECT_EQ(name == "Ref_mat.txt"              ? file
+                : name.starts_with("Ref_mat.txt.") ? new_version
+                                                   : folder,
+                calls[i].concerns);
     }
   }
   for (std::size_t i = 0; i < std::size(calls); ++i) {

@@ -59,6 +59,20 @@ FileSystem& real_file_system() {
   return file_system;
 }
 
+void sync_folder(FileSystem& fs, const std::filesystem::path& folder) {
+  const char* name = folder.empty() ? "." : folder.c_str();
+  const int fd = fs.open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) throw FileError{"open", errno};
+  if (fs.fsync(fd) != 0) {
+    const int error = errno;
+    fs.close(fd);
+    // A file system that cannot sync a folder keeps its entries otherwise.
+    if (error != EINVAL) throw FileError{"fsync", error};
+    return;
+  }
+  fs.close(fd);
+}
+
 int write_at(FileSystem& fs, int fd, std::string_view bytes, off_t offset,
              std::size_t& done) {
   done = 0;

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -54,6 +55,10 @@ class FileSystem {
 
 // The operating system's own calls.
 FileSystem& real_file_system();
+
+// Syncs the entries of `folder` ("" is the working folder): a file created
+// or renamed there is then on the disk under its name. Throws FileError.
+void sync_folder(FileSystem& fs, const std::filesystem::path& folder);
 
 // Writes `bytes` at `offset` of `fd`, counting in `done` the bytes that went
 // out; 0, or the errno value that stopped it.

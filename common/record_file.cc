@@ -27,14 +27,36 @@ bool refused(int error) {
 
 RecordFile::RecordFile(const std::filesystem::path& path,
                        FilePosition position, RecordStyle style,
-                       FileSystem& fs)
+                       FileSystem& fs, LinkPolicy links)
     : fs_(fs), path_(path), style_(style) {
-  // O_CREAT makes a missing file exist at once, also when it is only read.
-  int fd = fs_.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int no_links = links == LinkPolicy::refuse ? O_NOFOLLOW : 0;
+  // A missing file is made to exist at once, also when it is only read; it
+  // is created apart from opening an existing one, so that its folder entry
+  // can be synced once it is written.
+  int fd = -1;
+  if (links == LinkPolicy::follow) {
+    fd = fs_.open(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+  } else {
+    errno = ENOENT;
+  }
+  if (fd < 0 && errno == ENOENT) {
+    fd = fs_.open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | no_links | O_CLOEXEC,
+                  0666);
+    if (fd >= 0) {
+      created_ = true;
+    } else if (errno == EEXIST) {
+      // There after all (a report of this second, a dangling link to
+      // follow, a file made meanwhile).
+      fd = fs_.open(path.c_str(),
+                    O_RDWR | (links == LinkPolicy::follow ? O_CREAT : no_links) |
+                        O_CLOEXEC,
+                    0666);
+    }
+  }
   if (fd < 0) {
     const int rw_error = errno;
     if (!refused(rw_error)) throw FileError{"open", rw_error};
-    fd = fs_.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    fd = fs_.open(path.c_str(), O_RDONLY | no_links | O_CLOEXEC, 0);
     if (fd < 0) {
       // A missing file that could not be created: the refusal is the cause.
       throw FileError{"open", errno == ENOENT ? rw_error : errno};
@@ -51,6 +73,11 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     fs_.close(fd);
     throw FileError{"open", EISDIR};
   }
+  if (links == LinkPolicy::refuse && !S_ISREG(info.st_mode)) {
+    fs_.close(fd);
+    throw FileError{"open", EEXIST};
+  }
+  regular_ = S_ISREG(info.st_mode);
   fd_ = fd;
   // Written over in place, such a file would lose every record beyond the
   // point where a write fails.
@@ -128,11 +155,26 @@ void RecordFile::commit_replacement() {
     discard_replacement();
     throw;
   }
+  const std::filesystem::path folder = new_version_->folder();
   new_version_.reset();
   fs_.close(fd_);
   fd_ = fd;
   replacement_ = Replacement::none;
   buffer_.clear();
+  // The rename itself is on the disk only once the folder is.
+  sync_folder(fs_, folder);
+}
+
+void RecordFile::sync() {
+  if (!regular_) return;
+  if (unsynced_) {
+    if (fs_.fsync(fd_) != 0) throw FileError{"fsync", errno};
+    unsynced_ = false;
+    if (created_) {
+      sync_folder(fs_, path_.parent_path());
+      created_ = false;
+    }
+  }
 }
 
 void RecordFile::discard_replacement() {
@@ -184,6 +226,7 @@ std::optional<std::string> RecordFile::read_record() {
         record);
     position_ += static_cast<off_t>(scan.used);
     if (scan.used > 0) any = true;
+    if (record.size() > kRecordLimit) throw FileError{"read", EOVERFLOW};
     if (scan.data_ended) {
       data_ended_ = true;
       break;
@@ -249,6 +292,8 @@ void RecordFile::flush() {
   }
   if (replacement_ == Replacement::active) {
     new_version_->written_up_to(position_);
+  } else {
+    unsynced_ = true;
   }
   pending_.clear();
   pending_records_.clear();
@@ -326,6 +371,9 @@ void RecordFile::cut() {
       fs_.ftruncate(fd, *logical_end_) != 0) {
     throw FileError{"ftruncate", errno};
   }
+  if (replacement_ != Replacement::active && info.st_size > *logical_end_) {
+    unsynced_ = true;
+  }
   buffer_.clear();
 }
 
@@ -391,6 +439,7 @@ void RecordFile::close() {
   try {
     finish();
     if (replacement_ == Replacement::active) commit_replacement();
+    sync();
   } catch (const FileError&) {
     discard_replacement();
     fs_.close(fd_);

@@ -28,8 +28,12 @@ class RecordFile : public RecordSource {
  public:
   // Opens `path`: created empty when missing, read-write, else read-only. A
   // folder is refused (EISDIR).
+  // With LinkPolicy::refuse the file is created new where nothing stands,
+  // and a link or anything but a regular file at its name is refused (open:
+  // ELOOP for a link, EISDIR for a folder, EEXIST for anything else).
   RecordFile(const std::filesystem::path& path, FilePosition position,
-             RecordStyle style, FileSystem& fs = real_file_system());
+             RecordStyle style, FileSystem& fs = real_file_system(),
+             LinkPolicy links = LinkPolicy::follow);
   // Closes without reporting (held-back records are still sent, but a new
   // version is dropped: the file keeps its old content): only for a file
   // that could not be closed properly, or a run torn down without an end.
@@ -38,7 +42,8 @@ class RecordFile : public RecordSource {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // The next record, or nullopt at the end of the data (the end-of-file
-  // flag, kept until rewind).
+  // flag, kept until rewind). A record longer than kRecordLimit is a read
+  // failure (EOVERFLOW).
   std::optional<std::string> read_record();
   std::optional<std::string> next_record() override { return read_record(); }
 
@@ -67,7 +72,9 @@ class RecordFile : public RecordSource {
   void end_last_line();
 
   // Finishes the file (held-back records sent, cut at the logical end when
-  // written, a new version put in place of the old one) and closes it. After
+  // written, a new version put in place of the old one) and closes it. What
+  // was written is on the disk first: the file synced, and its folder too
+  // when the file was created by this opening or replaced. After
   // a failed write nothing more is written: a file written in place is only
   // cut at the end of its last whole record, a file being replaced keeps
   // its old content.
@@ -98,6 +105,8 @@ class RecordFile : public RecordSource {
   bool prepare_write();
   // Puts the new version in place of the old one, which it then stands for.
   void commit_replacement();
+  // Syncs what was written in place, and the folder of a created file.
+  void sync();
   // Removes the new version; the old one is left as it was.
   void discard_replacement();
   // Where the bytes written go.
@@ -116,6 +125,9 @@ class RecordFile : public RecordSource {
   Replacement replacement_ = Replacement::none;
   std::unique_ptr<FileReplacement> new_version_;  // while active
   bool read_only_ = false;
+  bool regular_ = false;   // a regular file, which can be synced
+  bool created_ = false;   // missing, and created by this opening
+  bool unsynced_ = false;  // written in place since the last sync
   RecordStyle style_;
   off_t position_ = 0;  // held-back bytes included
   std::optional<off_t> logical_end_;  // set once written

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record_split.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
 
@@ -439,6 +440,59 @@ TEST(RecordFileRead, FailedReadIsReported) {
   RecordFile file(lab.file("Mem.txt"), FilePosition::start,
                   RecordStyle::plain);
   expect_file_error([&] { file.read_record(); }, "read", EIO);
+}
+
+// What a file reports done is on the disk when it is closed: the records
+// written synced before the close, and the folder entry of a file created
+// by the opening after the file itself. A file only read is not synced.
+TEST(RecordFileWrite, WrittenRecordsAreSyncedBeforeTheClose) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    FilePosition position;
+    bool write;
+    std::vector<std::string> closing;  // the calls after the last write
+  } cases[] = {
+      {"appended", "old\r\n", FilePosition::append, true,
+       {"pwrite", "fstat", "fsync", "close"}},
+      {"created", std::nullopt, FilePosition::start, true,
+       {"pwrite", "fstat", "fsync", "open", "fsync", "close", "close"}},
+      {"empty, written from its start", "", FilePosition::start, true,
+       {"pwrite", "fstat", "fsync", "close"}},
+      {"only read", "old\r\n", FilePosition::start, false,
+       {"open", "fstat", "pread", "pread", "close"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    if (c.before) lab.write("F.txt", *c.before);
+    test::FaultyFileSystem fs;
+    RecordFile file(lab.file("F.txt"), c.position, RecordStyle::plain, fs);
+    if (c.write) {
+      file.write_record("new");
+    } else {
+      read_all(file);
+    }
+    file.close();
+    const std::vector<std::string> calls = fs.functions();
+    ASSERT_GE(calls.size(), c.closing.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - c.closing.size(), calls.end()),
+              c.closing);
+  }
+}
+
+TEST(RecordFileRead, RecordLongerThanTheLimitIsAReadFailure) {
+  TempLab lab;
+  lab.write("In.txt", "short\r\n" + std::string(kRecordLimit + 1, 'x') + "\r\nnext\r\n");
+  RecordFile file(lab.file("In.txt"), FilePosition::start, RecordStyle::plain);
+  EXPECT_EQ(file.read_record(), "short");
+  expect_file_error([&] { file.read_record(); }, "read", EOVERFLOW);
+  file.close();
+
+  lab.write("In.txt", std::string(kRecordLimit, 'x') + "\r\n");
+  RecordFile longest(lab.file("In.txt"), FilePosition::start, RecordStyle::plain);
+  EXPECT_EQ(longest.read_record(), std::string(kRecordLimit, 'x'));
+  longest.close();
 }
 
 struct ControlCase {

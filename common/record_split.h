@@ -10,6 +10,11 @@
 
 namespace qc {
 
+// The longest record the programs read, from a file or the keyboard: a
+// longer one (a file or an input that never ends its line) ends the run
+// before it takes more memory.
+inline constexpr std::size_t kRecordLimit = 1024 * 1024;
+
 struct RecordScan {
   std::size_t used = 0;       // bytes taken from the piece, the LF included
   bool record_ended = false;  // a LF ended the record

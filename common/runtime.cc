@@ -177,6 +177,11 @@ RunDateTime Runtime::run_date_time() {
 
 void Runtime::open_file(int unit, std::string_view name, FilePosition position,
                         RecordStyle style, Location loc) {
+  open_file(unit, name, position, style, LinkPolicy::follow, loc);
+}
+
+void Runtime::open_file(int unit, std::string_view name, FilePosition position,
+                        RecordStyle style, LinkPolicy links, Location loc) {
   if (is_console_unit(unit)) {
     throw std::logic_error("unit " + std::to_string(unit) +
                            " is a console stream");
@@ -185,7 +190,7 @@ void Runtime::open_file(int unit, std::string_view name, FilePosition position,
   try {
     impl_->files[unit] = std::make_unique<RecordFile>(
         impl_->directory / std::filesystem::path(std::string(name)), position,
-        style, impl_->fs);
+        style, impl_->fs, links);
   } catch (const FileError& e) {
     impl_->files.erase(unit);
     fail_io(unit, e.system_call, e.error, located(e, loc));

@@ -58,6 +58,13 @@ struct EndMark {
 };
 
 struct Diagnostic;  // diagnostic.h
+
+// follow: a link at the file's name leads to the file (a lab may keep its
+// history on a shared disk). refuse: the file is created new, never through
+// a link; an existing regular file of its name is rewritten, anything else
+// there (a link, dangling or not, a folder, a device) is refused.
+enum class LinkPolicy { follow, refuse };
+
 class RecordFile;   // record_file.h
 class ScreenWriter; // screen.h
 
@@ -82,6 +89,9 @@ class Runtime {
   void open_file(int unit, std::string_view name,
                  FilePosition position = FilePosition::start,
                  RecordStyle style = RecordStyle::plain,
+                 Location loc = Location::current());
+  void open_file(int unit, std::string_view name, FilePosition position,
+                 RecordStyle style, LinkPolicy links,
                  Location loc = Location::current());
   void close_file(int unit, Location loc = Location::current());
   void rewind_file(int unit, Location loc = Location::current());

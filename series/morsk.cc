@@ -12,8 +12,9 @@ void run(qc::Runtime& rt) {
   const qc::RunDateTime when = rt.run_date_time();
   // The report exists on disk before anything of the series is read, also
   // when the run then ends with a notice.
+  // The name is known in advance: nothing planted there is followed.
   rt.open_file(kReportUnit, report_name(when), qc::FilePosition::start,
-               qc::RecordStyle::carriage_control);
+               qc::RecordStyle::carriage_control, qc::LinkPolicy::refuse);
   rt.open_file(kSeriesUnit, qc::kSeriesFile);
 
   Report report(rt, date_stamp(when));

@@ -251,13 +251,61 @@ TEST(FileFaults, TulvetTargetRecord) {
 // The report is new in every run; a write that fails part-way is below.
 TEST(FileFaults, MorskReport) {
   const FileFault cases[] = {
-      {kMorsk, series_lab, "", kReport, Fault::disk_full, 8, Clock::fixed},
       {kMorsk, series_lab, "", kReport, Fault::folder, 8, Clock::fixed},
       // The run ends before the series is opened: none is created.
       {kMorsk, [](const test::TempLab&) {}, "", kReport, Fault::folder, 8,
        Clock::fixed},
   };
   for (const FileFault& c : cases) check_fault(c);
+}
+
+// The report's name is known to the second in advance: whatever was planted
+// there is refused at the open, never written through, and the file a link
+// leads to is neither created nor changed. A report of the same second is
+// written anew.
+TEST(FileFaults, MorskReportNeverWrittenThroughALink) {
+  test::TempLab whole;
+  series_lab(whole);
+  ASSERT_EQ(test::run_process(QC_MORSK_BINARY, options_for(whole, "", Clock::fixed))
+                .exit_status,
+            0);
+  const std::string report = whole.read(kReport);
+  const struct {
+    const char* name;
+    const char* link_to;  // else a regular report of the same second
+    int exit_status;
+    std::string diagnostic;
+  } cases[] = {
+      {"link to a device", "/dev/full", 12, io_error("open", ELOOP, 8)},
+      {"link to the series", kSeriesFile, 12, io_error("open", ELOOP, 8)},
+      {"dangling link", "planted.doc", 12, io_error("open", ELOOP, 8)},
+      {"link to a folder", ".", 12, io_error("open", ELOOP, 8)},
+      {"report of the same second", nullptr, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempLab lab;
+    series_lab(lab);
+    if (c.link_to != nullptr) {
+      fs::create_symlink(c.link_to, lab.file(kReport));
+    } else {
+      lab.write(kReport, "an older report of this second, longer than one line\r\n" +
+                             std::string(8000, 'x'));
+    }
+    const Files before = regular_files(lab);
+    const test::ProcessResult run =
+        test::run_process(QC_MORSK_BINARY, options_for(lab, "", Clock::fixed));
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.link_to != nullptr) {
+      EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
+      EXPECT_EQ(regular_files(lab), before);
+      EXPECT_EQ(fs::read_symlink(lab.file(kReport)), c.link_to);
+      EXPECT_FALSE(lab.exists("planted.doc"));
+    } else {
+      EXPECT_EQ(lab.read(kReport), report);
+    }
+    EXPECT_EQ(lab.files().size(), before.size() + (c.link_to ? 1 : 0));
+  }
 }
 
 // A report that fills the disk halfway through the listing keeps the lines
