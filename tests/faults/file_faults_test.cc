@@ -334,6 +334,52 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
 }
 #endif
 
+// Endless bytes without a line end, from a file or the keyboard, under a
+// limit on the address space: the run ends with the read's diagnostic in
+// bounded memory instead of exhausting it. The sanitizers' shadow memory
+// does not fit such a limit.
+TEST(FileFaults, EndlessRecordEndsTheRunInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves no room for the sanitizers";
+#endif
+  const struct {
+    const char* binary;
+    const char* endless_file;  // a link to /dev/zero; else the keyboard
+    std::string diagnostic;
+  } cases[] = {
+#ifdef QC_PENDRA_BINARY
+      {QC_PENDRA_BINARY, kRefMatFile, io_error("read", EOVERFLOW, 10)},
+      {QC_PENDRA_BINARY, nullptr,
+       "An I/O error was detected (stream operation=read, unit=5)."},
+#endif
+#ifdef QC_MORSK_BINARY
+      {QC_MORSK_BINARY, kSeriesFile, io_error("read", EOVERFLOW, 9)},
+#endif
+#ifdef QC_TULVET_BINARY
+      {QC_TULVET_BINARY, nullptr,
+       "An I/O error was detected (stream operation=read, unit=5)."},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.binary) + " " + (c.endless_file ? c.endless_file : "keyboard"));
+    test::TempLab lab;
+    history_lab(lab, 12);
+    if (c.endless_file != nullptr) {
+      fs::remove(lab.file(c.endless_file));
+      fs::create_symlink("/dev/zero", lab.file(c.endless_file));
+    }
+    test::ProcessOptions options = options_for(lab, "", Clock::fixed);
+    options.args = {"-c",
+                    std::string("ulimit -v 400000 && exec \"$0\"") +
+                        (c.endless_file ? " </dev/null" : " </dev/zero"),
+                    c.binary};
+    const test::ProcessResult run = test::run_process("/bin/sh", options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 12) << "signal " << run.signal;
+    EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
+  }
+}
+
 // A lab folder whose files and folder may be read but not written. Without
 // the capability that lets root ignore permission bits, root meets them like
 // any user; another user meets them anyway.
