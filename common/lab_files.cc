@@ -10,6 +10,8 @@
 #include "common/encoding.h"
 #include "common/io_items.h"
 #include "common/layout.h"
+#include "common/read_fields.h"
+#include "common/record_source.h"
 
 namespace qc {
 namespace {
@@ -42,6 +44,18 @@ const Layouts& layouts() {
   static const Layouts instance;
   return instance;
 }
+
+// One record held in memory, read once.
+class TextRecord : public RecordSource {
+ public:
+  explicit TextRecord(std::string text) : text_(std::move(text)) {}
+  std::optional<std::string> next_record() override {
+    return std::exchange(text_, std::nullopt);
+  }
+
+ private:
+  std::optional<std::string> text_;
+};
 
 void write_record(Runtime& rt, int unit, const HistoryRecord& record,
                   Runtime::Location loc) {
@@ -262,8 +276,20 @@ bool fileable(CiblesValue which, double value) {
   return fits_history_field(value);
 }
 
-bool writable(CiblesValue, double value) {
-  return fits_field(layouts().cibles_field, value);
+bool writable(CiblesValue which, double value) {
+  if (!fits_field(layouts().cibles_field, value)) return false;
+  // The value as the readers will take it back from the file.
+  const OutItem item{value};
+  TextRecord field(compose_text(layouts().cibles_field,
+                                std::span<const OutItem>(&item, 1), 10));
+  double held = 0.0;
+  const InItem into{&held};
+  if (read_fields(field, layouts().cibles_field,
+                  std::span<const InItem>(&into, 1))
+          .status != kReadOk) {
+    return false;
+  }
+  return fileable(which, held);
 }
 
 Cibles read_cibles(Runtime& rt, Runtime::Location loc) {

@@ -219,6 +219,19 @@ TEST(TrimHistory, AnUnendedLastLineOfTheArchiveIsEndedFirst) {
             "hand-written note\r\n" + kArchiveHeader + history_of(numbered(50)));
 }
 
+TEST(TrimHistory, AnEndMarkThatEndsTheArchiveIsWrittenOver) {
+  test::TempLab lab;
+  lab.write(kRefMatFile, history_of(numbered(100)));
+  const std::string earlier = kArchiveHeader + tidy_records(1, 50);
+  lab.write(kArchiveFile, earlier + "\x1A");
+  const auto run = run_in(lab, [](Runtime& rt) {
+    trim_history(rt, records_of(rt), "20010303");
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lab.read(kArchiveFile),
+            earlier + kArchiveHeader + history_of(numbered(50)));
+}
+
 TEST(TrimHistory, AnArchiveThatCannotBeOpenedLosesNoRecord) {
   test::TempLab lab;
   const std::string full = history_of(numbered(100));
@@ -282,8 +295,36 @@ INSTANTIATE_TEST_SUITE_P(
                     AppendCase{"EndedLine", kLine + "\r\n", kLine + "\r\n"},
                     AppendCase{"LineEndedByLfAlone", kLine + "\n", kLine + "\n"},
                     AppendCase{"UnendedLine", kLine, kLine + "\r\n"},
-                    AppendCase{"UnendedLineWithCr", kLine + "\r", kLine + "\r\r\n"}),
+                    AppendCase{"UnendedLineWithCr", kLine + "\r", kLine + "\r\r\n"},
+                    // The end-of-file mark of old editors, with nothing but
+                    // line ends behind it, is written over: else the record
+                    // would stand behind the end of the data, unread.
+                    AppendCase{"EndMark", kLine + "\r\n\x1A", kLine + "\r\n"},
+                    AppendCase{"EndMarkThenLineEnds", kLine + "\r\n\x1A\r\n\n",
+                               kLine + "\r\n"},
+                    AppendCase{"EndMarksAndLineEnds", kLine + "\r\n\x1A\r\n\x1A\x1A",
+                               kLine + "\r\n"},
+                    AppendCase{"EndMarkEndingALine", kLine + "\x1A\r\n", kLine + "\r\n"},
+                    AppendCase{"EndMarkAlone", "\x1A", ""},
+                    // Records behind the mark: the file is not taken back.
+                    AppendCase{"EndMarkWithARecordBehind", "\x1A" + kLine + "\r\n",
+                               "\x1A" + kLine + "\r\n"}),
     [](const auto& p) { return p.param.name; });
+
+TEST(AppendRecordThenRead, ARecordAppendedBehindAnEndMarkIsRead) {
+  test::TempLab lab;
+  lab.write(kRefMatFile, history_of(numbered(3)) + "\x1A\r\n");
+  const auto run = run_in(lab, [](Runtime& rt) {
+    append_record(rt, kRefMatFile, 0.8123, "20010303", 0.8, 0.02);
+  });
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(lab.read(kRefMatFile),
+            history_of(numbered(3)) + ref_line(0.8123, "20010303", 0.8, 0.02));
+  const History history = read_in(lab);
+  ASSERT_EQ(history.records.size(), 4u);
+  EXPECT_EQ(history.records[3].result, 0.8123);
+  EXPECT_EQ(history.end.stop, HistoryStop::end_of_data);
+}
 
 TEST(AppendRecordThenRead, AnUnendedLastLineStaysReadableAndSoDoesTheNewRecord) {
   test::TempLab lab;

@@ -404,7 +404,7 @@ std::optional<EndMark> RecordFile::end_mark() {
     }
     if (n == 0) break;
     const std::string_view got(bytes.data(), static_cast<std::size_t>(n));
-    if (got.find_first_not_of("\r\n") != std::string_view::npos) {
+    if (got.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
       mark.data_behind = true;
       break;
     }
@@ -413,8 +413,43 @@ std::optional<EndMark> RecordFile::end_mark() {
   return mark;
 }
 
+std::optional<off_t> RecordFile::trailing_end_mark() {
+  std::optional<off_t> mark;
+  std::string bytes;
+  for (off_t end = position_; end > 0;) {
+    const off_t start = end - std::min(end, static_cast<off_t>(kChunk));
+    const auto size = static_cast<std::size_t>(end - start);
+    bytes.resize(size);
+    const ssize_t n = fs_.pread(fd_, bytes.data(), size, start);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError{"read", errno};
+    }
+    // Shorter than the position: not the file this was opened on any more.
+    if (static_cast<std::size_t>(n) < size) return std::nullopt;
+    for (std::size_t i = size; i-- > 0;) {
+      if (bytes[i] == '\x1A') {
+        mark = start + static_cast<off_t>(i);
+      } else if (bytes[i] != '\r' && bytes[i] != '\n') {
+        return mark;
+      }
+    }
+    end = start;
+  }
+  return mark;
+}
+
 void RecordFile::end_last_line() {
   flush();
+  // An end-of-data byte with nothing but line ends behind it (the end-of-file
+  // mark of old editors) would hide every record appended after it: they go
+  // in its place, and closing cuts the file after them.
+  if (replacement_ == Replacement::none) {
+    if (const std::optional<off_t> mark = trailing_end_mark()) {
+      position_ = *mark;
+      buffer_.clear();
+    }
+  }
   if (position_ == 0) return;
   if (byte_at(position_ - 1) != '\n') {
     queue({"\r\n"}, std::nullopt);

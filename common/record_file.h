@@ -68,7 +68,10 @@ class RecordFile : public RecordSource {
 
   // Ends an unfinished last line before appending: when the byte before the
   // position is not a LF (a file edited by hand may lack its last line
-  // end), writes CR LF, so that the next record is a line of its own.
+  // end), writes CR LF, so that the next record is a line of its own. A
+  // 0x1A that ends the file, with only line ends (and more 0x1A) behind
+  // it, is first taken back: the position goes to it, so that what is
+  // appended writes over it and is read.
   void end_last_line();
 
   // Finishes the file (held-back records sent, cut at the logical end when
@@ -94,6 +97,9 @@ class RecordFile : public RecordSource {
   void finish();
   // Cuts a written file at its logical end.
   void cut();
+  // Where the run of 0x1A, CR and LF bytes just before the position
+  // begins, when it holds a 0x1A.
+  std::optional<off_t> trailing_end_mark();
   // The byte at `at`, of the version being written where it has it.
   char byte_at(off_t at);
   // Makes the byte at position_ available in the buffer; false at the end.

@@ -95,7 +95,8 @@ class Runtime {
                  Location loc = Location::current());
   void close_file(int unit, Location loc = Location::current());
   void rewind_file(int unit, Location loc = Location::current());
-  // Before appending: ends the file's last line when it lacks its line end.
+  // Before appending: ends the file's last line when it lacks its line end,
+  // after taking back an end-of-data byte that ends the file.
   void end_last_line(int unit, Location loc = Location::current());
   bool is_open(int unit) const;
   // After a read of `unit` met the end of its data: the 0x1A that ended it,

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "common/lab_files.h"
 
 namespace refcontrol {
+
+// The fewest history records with which the rules judge the day's result;
+// with fewer it is accepted as its own target.
+inline constexpr std::int32_t kRulesMinimumCount = 10;
 
 // L1 .. L7: cible - 3e, ..., cible, ..., cible + 3e, each the stored running
 // sum t = cible - 4e; t += e, so L4 need not equal cible to the last bit.

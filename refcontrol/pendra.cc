@@ -58,17 +58,27 @@ void run(qc::Runtime& rt) {
   const Screen screen;
   const std::string run_date = rt.run_date_time().date;
 
+  // A history whose reading stops short of its data ends the run: a result
+  // filed behind an unreadable record or a 0x1A would never be read again.
   const std::vector<qc::HistoryRecord> history =
-      qc::read_history(rt, qc::HistoryTolerance::stop_silently).records;
+      qc::read_history(rt, qc::HistoryTolerance::refuse_hidden_records).records;
   const auto history_count = static_cast<std::int32_t>(history.size());
   rt.write_fields(qc::kScreenUnit, screen.count, {history_count});
 
   auto [cible, e] = qc::read_cibles(rt);
 
-  if (history_count == qc::kHistoryCapacity) qc::trim_history(rt, history, run_date);
+  // A negative target is the sliding marker; zero is a fixed target. Once
+  // the rules apply, the mean of the history is the target filed with the
+  // result: like a target of "Cibles.txt", it must stand in the record as a
+  // number, or it is refused before anything is trimmed or filed.
+  if (0.0 > cible) {
+    cible = mean_target(history);
+    if (history_count >= kRulesMinimumCount && !qc::fits_history_field(cible)) {
+      rt.fail_out_of_range(qc::kHistoryUnit, qc::value_text(cible));
+    }
+  }
 
-  // A negative target is the sliding marker; zero is a fixed target.
-  if (0.0 > cible) cible = mean_target(history);
+  if (history_count == qc::kHistoryCapacity) qc::trim_history(rt, history, run_date);
   const ControlLimits limits = control_limits(cible, e);
 
   rt.write_fields(qc::kScreenUnit, screen.labels,
@@ -92,7 +102,7 @@ void run(qc::Runtime& rt) {
   rt.free_form_write(qc::kScreenUnit);
 
   bool accepted = true;
-  if (history_count >= 10) {
+  if (history_count >= kRulesMinimumCount) {
     const Judgement judgement = judge(cible, e, limits, day_value, history);
     rt.write_fields(qc::kScreenUnit,
                     screen.rule_lines[static_cast<std::size_t>(judgement.rule)]);

@@ -334,6 +334,120 @@ TEST(Failure, TargetValuesTheRecordCannotHoldEndTheRunBeforeAnyTrim) {
   }
 }
 
+// A history whose reading stops short of its data hides every record behind
+// the stop, and would hide a result filed now: the run files nothing and
+// names the line to mend.
+TEST(Failure, AHistoryThatStopsShortOfItsDataFilesNothing) {
+  struct Case {
+    const char* name;
+    std::string history;
+    std::string diagnostic;  // up to the line that locates the failure
+    int status;
+  };
+  const std::string before = history_of(numbered(3));
+  const std::string after = history_of(numbered(9));
+  const std::string unit = " (unit=10).\r\n";
+  const Case cases[] = {
+      {"Asterisks", before + "********     20010101       0.8000  0.0200\r\n" + after,
+       "Invalid decimal character in line 4 of Ref_mat.txt" + unit +
+           "(the relative position causing an error in a record = 0)\r\n"
+           "********     20010101       0.8000  0.0200\r\n"
+           "?\r\n",
+       4},
+      {"Typo", before + "  0.8O00     20010101       0.8000  0.0200\r\n" + after,
+       "Invalid decimal character in line 4 of Ref_mat.txt" + unit +
+           "(the relative position causing an error in a record = 5)\r\n"
+           "  0.8O00     20010101       0.8000  0.0200\r\n"
+           "     ?\r\n",
+       4},
+      {"NulBytesOfACrash", before + std::string(6, '\0') + "\r\n" + after,
+       "Invalid decimal character in line 4 of Ref_mat.txt" + unit +
+           "(the relative position causing an error in a record = 0)\r\n"
+           "......\r\n"
+           "?\r\n",
+       4},
+      {"RecordsBehindAnEndMark", before + "\x1A\r\n" + after,
+       "An end-of-data byte (0x1A) with records behind it was detected in line 4 "
+       "of Ref_mat.txt" + unit +
+           "(the relative position causing an error in a record = 0)\r\n"
+           "\r\n"
+           "?\r\n",
+       4},
+      {"EndMarkInsideALine", before + "  0.8000\x1A" + after,
+       "An end-of-data byte (0x1A) with records behind it was detected in line 4 "
+       "of Ref_mat.txt" + unit +
+           "(the relative position causing an error in a record = 8)\r\n"
+           "  0.8000\r\n"
+           "        ?\r\n",
+       4},
+      {"OutOfRange", before + "  1e9999\r\n" + after,
+       "Unreadable record in line 4 of Ref_mat.txt" + unit + "  1e9999\r\n", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qc::test::TempLab lab;
+    lab.write(qc::kRefMatFile, c.history);
+    lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
+    const auto run = run_pendra(lab, "0.8\n");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")), c.diagnostic);
+    EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(lab.read(qc::kRefMatFile), c.history);
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+    EXPECT_FALSE(lab.exists(qc::kArchiveFile));
+  }
+}
+
+TEST(History, AnEndMarkWithOnlyLineEndsBehindIsWrittenOver) {
+  qc::test::TempLab lab;
+  const std::string history = history_of(numbered(3));
+  lab.write(qc::kRefMatFile, history + "\x1A\r\n");
+  lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
+  ASSERT_EQ(run_pendra(lab, "0.81\n").status, 0);
+  EXPECT_EQ(lab.read(qc::kRefMatFile), history + ref_line(0.81, "20010303", 0.81, 0.02));
+  // The next run counts it.
+  const auto next = run_pendra(lab, "0.82\n");
+  ASSERT_EQ(next.status, 0);
+  EXPECT_NE(next.screen.find(kCountLabel + "  4"), std::string::npos);
+}
+
+// Under the sliding marker the mean of the ten newest results is filed as
+// the target once the rules apply: one that the record cannot hold is
+// refused, as such a target in "Cibles.txt" is, before any trim.
+TEST(Failure, ASlidingTargetTheRecordCannotHoldFilesNothing) {
+  struct Case {
+    std::string history;
+    const char* insert;  // nullptr: the run goes on
+  };
+  const std::string nan = "     nan     20010101       0.8000  0.0200\r\n";
+  std::string ten_of_1000;
+  for (int k = 0; k < 10; ++k) ten_of_1000 += "1000.000     20010101       0.8000  0.0200\r\n";
+  const Case cases[] = {
+      {history_of(numbered(95)) + nan + history_of(numbered(4)), "nan"},
+      {history_of(numbered(2)) + ten_of_1000, "1000.0000"},
+      // Too few records for the rules: the result is filed as its own target.
+      {history_of(numbered(4)) + nan, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.history.substr(c.history.size() - 44));
+    qc::test::TempLab lab;
+    lab.write(qc::kRefMatFile, c.history);
+    lab.write(qc::kCiblesFile, cibles_line(-1.0, 0.02));
+    const auto run = run_pendra(lab, "0.8\n");
+    if (c.insert == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.error;
+      EXPECT_EQ(lab.read(qc::kRefMatFile), c.history + ref_line(0.8, "20010303", 0.8, 0.02));
+      continue;
+    }
+    EXPECT_EQ(run.status, 8);
+    EXPECT_EQ(first_line(run.error),
+              std::string("Real number (") + c.insert + ")is out of range (unit=10).");
+    EXPECT_EQ(lab.read(qc::kRefMatFile), c.history);
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
+    EXPECT_FALSE(lab.exists(qc::kArchiveFile));
+  }
+}
+
 TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
   qc::test::TempLab lab;
   const auto results = numbered(100);

@@ -217,6 +217,11 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
                            qc::HistoryTolerance::stop_silently);
   read_recent_count(rt, layouts, history, dialogue, recent_count);
   value = dialogue.compute(history.read(), recent_count);
+  // Refused as a typed value would be: the history may hold a "nan" or
+  // results too large for the record.
+  if (!qc::writable(dialogue.which, value)) {
+    rt.fail_out_of_range(qc::kHistoryUnit, qc::value_text(value));
+  }
 }
 
 }  // namespace

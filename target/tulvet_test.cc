@@ -329,9 +329,50 @@ TEST_F(TulvetTest, InputFailuresLeaveTheTargetFileAlone) {
   }
 }
 
-TEST_F(TulvetTest, LargestValuesTheRecordHolds) {
-  EXPECT_EQ(run("f\n9999.99999\nf\n-999.99999\ny\n"), 0);
-  EXPECT_EQ(cibles(), "9999.99999-999.99999   20010303  \r\n");
+// pendra files the target and the standard deviation of "Cibles.txt" with
+// every result, in the history record's F8.4 fields: tulvet writes no value
+// that such a field cannot hold once the file has rounded it to 5 decimals.
+TEST_F(TulvetTest, LargestValuesTheHistoryRecordHolds) {
+  EXPECT_EQ(run("f\n999.99994\nf\n-99.99994\ny\n"), 0);
+  EXPECT_EQ(cibles(), " 999.99994 -99.99994   20010303  \r\n");
+  // A negative target is the sliding marker, never filed: its own field
+  // is its only bound.
+  EXPECT_EQ(run("f\n-999.99999\nf\n0.02\ny\n"), 0);
+  EXPECT_EQ(cibles(), "-999.99999   0.02000   20010303  \r\n");
+}
+
+TEST_F(TulvetTest, ValuesTheHistoryRecordCannotHoldAreRefused) {
+  const struct {
+    const char* history;
+    const char* keyboard;
+    const char* first_line;
+  } cases[] = {
+      // Typed: refused at their prompt.
+      {"", "f\n1000\n", "Real number (1000)is out of range (unit=5)."},
+      {"", "f\n999.99996\n", "Real number (999.99996)is out of range (unit=5)."},
+      {"", "f\n9999.99999\n", "Real number (9999.99999)is out of range (unit=5)."},
+      {"", "g\nf\n1000\n", "Real number (1000)is out of range (unit=5)."},
+      {"", "g\nf\n-100\n", "Real number (-100)is out of range (unit=5)."},
+      {"", "g\nf\n-99.99996\n", "Real number (-99.99996)is out of range (unit=5)."},
+      // Computed: refused once computed, quoting the value.
+      {"  0.8000\r\n     nan\r\n  0.8000\r\n", "c\n3\n",
+       "Real number (nan)is out of range (unit=10)."},
+      {"  0.8000\r\n     nan\r\n  0.8000\r\n", "g\nc\n2\n",
+       "Real number (nan)is out of range (unit=10)."},
+      {"2000.000\r\n2000.000\r\n", "c\n2\n",
+       "Real number (2000.0000)is out of range (unit=10)."},
+      {"   0.000\r\n2000.000\r\n", "g\nc\n2\n",
+       "Real number (1414.2136)is out of range (unit=10)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    lab_.write("Ref_mat.txt", c.history);
+    lab_.write("Cibles.txt", kOldCibles);
+    EXPECT_EQ(run(std::string(c.keyboard) + "f\n0.02\ny\n"), 8);
+    EXPECT_EQ(error_.substr(0, error_.find("\r\n")), c.first_line);
+    EXPECT_EQ(cibles(), kOldCibles);
+    EXPECT_EQ(lab_.read("Ref_mat.txt"), c.history);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,50 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   EXPECT_EQ(after[10], "  0.8010     20010303       0.8000  0.0100");
 }
 
+// What tulvet writes, pendra files: a value typed near the bounds of the
+// history record is either refused by tulvet, "Cibles.txt" unchanged, or
+// read and filed by pendra.
+TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
+  const std::string history = [] {
+    std::string text;
+    for (int k = 0; k < 12; ++k) text += "  0.8000     20010101       0.8000  0.0200\r\n";
+    return text;
+  }();
+  const std::string kept = "   0.80000   0.02000   20010101  \r\n";
+  const struct {
+    const char* target;
+    const char* sd;
+    bool written;
+  } cases[] = {
+      {"999.99994", "0.02", true},   {"999.99996", "0.02", false},
+      {"1000", "0.02", false},       {"-999.99999", "0.02", true},
+      {"0.8", "-99.99994", true},    {"0.8", "-99.99996", false},
+      {"0.8", "999.99996", false},   {"0.8", "1000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.sd);
+    qc::test::TempLab lab;
+    lab.write("Ref_mat.txt", history);
+    lab.write("Cibles.txt", kept);
+    const auto tulvet = run_in(lab, QC_TULVET_BINARY,
+                               std::string("f\n") + c.target + "\nf\n" + c.sd + "\ny\n");
+    if (!c.written) {
+      EXPECT_EQ(tulvet.exit_status, 8);
+      EXPECT_EQ(lab.read("Cibles.txt"), kept);
+      continue;
+    }
+    ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
+    const auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.8\n");
+    EXPECT_EQ(pendra.exit_status, 0) << pendra.err;
+    const std::string ref_mat = lab.read("Ref_mat.txt");
+    const std::string filed = ref_mat.size() > history.size()
+                                  ? ref_mat.substr(history.size())
+                                  : lab.read("Refus\xE9s.txt");
+    EXPECT_EQ(filed.size(), 44u) << filed;
+    EXPECT_EQ(filed.find('*'), std::string::npos) << filed;
+  }
+}
+
 // The lines of the first fenced block of the README's section `heading`,
 // each ending in LF, as an operator types them.
 std::string readme_block(std::string_view heading) {
