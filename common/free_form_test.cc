@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/free_form.h"
-#include "common/test_lines.h"
+#include "tests/support/test_lines.h"
 
 namespace qc {
 namespace {

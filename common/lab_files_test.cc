@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "common/test_lab_files.h"
+#include "tests/support/in_process.h"
 #include "tests/support/lab.h"
+#include "tests/support/lab_records.h"
 
 namespace qc {
 namespace {
 
-using test::history_of;
-using test::numbered;
-using test::ref_line;
-using test::run_in;
+using qc::test::history_of;
+using qc::test::numbered;
+using qc::test::ref_line;
+using qc::test::run_in;
 
 std::vector<HistoryRecord> records_of(Runtime& rt) {
   return read_history(rt, HistoryTolerance::stop_silently).records;

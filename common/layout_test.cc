@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/compose.h"
+#include "tests/support/test_lines.h"
 
 namespace qc {
 namespace {

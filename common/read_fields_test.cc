@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_lines.h"
+#include "tests/support/test_lines.h"
 
 namespace qc {
 namespace {

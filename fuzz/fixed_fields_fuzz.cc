@@ -14,8 +14,8 @@
 #include "common/encoding.h"
 #include "common/layout.h"
 #include "common/read_fields.h"
-#include "common/test_lines.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/test_lines.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/free_form.h"
-#include "common/test_lines.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/test_lines.h"
 
 namespace {
 

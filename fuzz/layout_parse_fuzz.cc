@@ -26,8 +26,8 @@
 #include "common/layout.h"
 #include "common/layout_program.h"
 #include "common/read_fields.h"
-#include "common/test_lines.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/test_lines.h"
 
 namespace {
 

@@ -9,23 +9,23 @@
 #include <vector>
 
 #include "common/lab_files.h"
-#include "refcontrol/test_records.h"
 #include "tests/support/lab.h"
+#include "tests/support/lab_records.h"
+#include "tests/support/pendra_screens.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
+#include "tests/support/text.h"
 
 namespace refcontrol {
 namespace {
 
-using test::first_line;
-using test::history_of;
-using test::ref_line;
+using qc::test::first_line;
+using qc::test::history_of;
+using qc::test::ref_line;
 
 qc::test::ProcessResult run_binary(const qc::test::TempLab& lab, std::string input,
                                    std::string faketime = qc::test::kTestFaketime) {
-  qc::test::ProcessOptions options;
-  options.input = std::move(input);
-  options.folder = lab.path();
+  qc::test::ProcessOptions options = qc::test::at_test_time(lab.path(), std::move(input));
   options.faketime = std::move(faketime);
   return qc::test::run_process(QC_PENDRA_BINARY, options);
 }
@@ -77,47 +77,15 @@ TEST(PendraBinary, MissingTargetFileEndsTheRunAndFilesNothing) {
             (std::vector<std::string>{qc::kCiblesFile, qc::kRefMatFile}));
 }
 
-TEST(PendraBinary, KeyboardFailuresEndTheRunWithTheirStatus) {
-  const struct {
-    const char* input;
-    int status;
-    std::string diagnostic;
-  } cases[] = {
-      {"abc\n", 4,
-       "Invalid decimal character a was detected (unit=5).\r\n"
-       "(the relative position causing an error in a record = 0)\r\n"
-       "abc\r\n"
-       "?\r\n"},
-      {"", 12, "An endfile record was detected in a READ statement (unit=5).\r\n"},
-      {"1500\n", 8, "Real number (1500)is out of range (unit=5).\r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    qc::test::TempLab lab;
-    test::prepare_whole_run(lab);
-    const std::string history = lab.read(qc::kRefMatFile);
-    const auto result = run_binary(lab, c.input);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.err.substr(0, c.diagnostic.size()), c.diagnostic);
-    EXPECT_NE(result.err.find(" Error occurs at or near line "), std::string::npos);
-    EXPECT_EQ(result.err.find("Press Enter"), std::string::npos);
-    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
-  }
-}
-
 TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   qc::test::TempLab lab;
-  const std::string history = history_of(test::numbered(100));
+  const std::string history = history_of(qc::test::numbered(100));
   lab.write(qc::kRefMatFile, history);
   lab.write(qc::kCiblesFile, "   0.55000   0.05000   20010101  \r\n");
   // The archive may not grow past this size: the batch fails halfway.
   const std::string earlier = std::string(3998, 'x') + "\r\n";
   lab.write(qc::kArchiveFile, earlier);
-  qc::test::ProcessOptions options;
-  options.input = "0.55\n";
-  options.folder = lab.path();
-  options.faketime = qc::test::kTestFaketime;
+  qc::test::ProcessOptions options = qc::test::at_test_time(lab.path(), "0.55\n");
   options.file_size_limit = 4600;
   const auto result = run_process(QC_PENDRA_BINARY, options);
   EXPECT_EQ(result.exit_status, 12);
@@ -128,7 +96,7 @@ TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   const std::string archive = lab.read(qc::kArchiveFile);
   ASSERT_EQ(archive.substr(0, earlier.size()), earlier);
   const std::string batch =
-      std::string(50, ' ') + "20010303\r\n" + history_of(test::numbered(50));
+      std::string(50, ' ') + "20010303\r\n" + history_of(qc::test::numbered(50));
   const std::string written = archive.substr(earlier.size());
   EXPECT_EQ(written, batch.substr(0, written.size()));
   EXPECT_EQ(written.size() % 44, 60 % 44);  // the header, then whole lines

@@ -2,31 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/lab_files.h"
-#include "refcontrol/test_records.h"
+#include "tests/support/diagnostics.h"
+#include "tests/support/in_process.h"
 #include "tests/support/lab.h"
+#include "tests/support/lab_records.h"
+#include "tests/support/pendra_screens.h"
+#include "tests/support/text.h"
 
 namespace refcontrol {
 namespace {
 
-using test::first_line;
-using test::history_of;
-using test::numbered;
-using test::ref_line;
+using qc::test::cibles_line;
+using qc::test::end_of_file;
+using qc::test::first_line;
+using qc::test::history_of;
+using qc::test::invalid_character;
+using qc::test::numbered;
+using qc::test::quoted_item;
+using qc::test::real_out_of_range;
+using qc::test::ref_line;
 
-std::string cibles_line(double cible, double e) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%10.5f%10.5f   20010101  \r\n", cible, e);
-  return line;
-}
-
-test::RunResult run_pendra(const qc::test::TempLab& lab, std::string keyboard) {
-  return test::run_in(lab, run, std::move(keyboard));
+qc::test::RunResult run_pendra(const qc::test::TempLab& lab, std::string keyboard) {
+  return qc::test::run_in(lab, run, std::move(keyboard));
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -464,62 +466,12 @@ TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
   EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
 
-// A sign or a point typed alone is no result: with fewer than 10 records no
-// rule would stop it, and it would be filed as 0.
-TEST(Failure, ANumberWithNoDigitEndsTheRunUnfiled) {
-  const struct {
-    const char* typed;
-    const char* diagnostic;
-  } cases[] = {
-      {"-", "Invalid decimal character - was detected (unit=5).\r\n"
-            "(the relative position causing an error in a record = 0)\r\n"
-            "-\r\n"
-            "?\r\n"},
-      {" +", "Invalid decimal character + was detected (unit=5).\r\n"
-             "(the relative position causing an error in a record = 1)\r\n"
-             " +\r\n"
-             " ?\r\n"},
-      {".", "Invalid decimal character . was detected (unit=5).\r\n"
-            "(the relative position causing an error in a record = 0)\r\n"
-            ".\r\n"
-            "?\r\n"},
-      {"  -., 0.8", "Invalid decimal character . was detected (unit=5).\r\n"
-                    "(the relative position causing an error in a record = 3)\r\n"
-                    "  -., 0.8\r\n"
-                    "   ?\r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    qc::test::TempLab lab;
-    const std::string history = history_of(numbered(3));
-    lab.write(qc::kRefMatFile, history);
-    lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
-    const auto run = run_pendra(lab, std::string(c.typed) + "\n");
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")), c.diagnostic);
-    EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
-    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
-  }
-}
-
-TEST(Failure, EndOfInputAtThePrompt) {
-  qc::test::TempLab lab;
-  const std::string history = history_of(numbered(12));
-  lab.write(qc::kRefMatFile, history);
-  lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
-  const auto run = run_pendra(lab, "\n\n");
-  EXPECT_EQ(run.status, 12);
-  EXPECT_EQ(first_line(run.error),
-            "An endfile record was detected in a READ statement (unit=5).");
-  EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
-  EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
-}
-
 struct DayCase {
-  const char* typed;
-  const char* insert;  // nullptr: the value is filed
+  std::string typed;  // all of the keyboard input
+  int status = 0;
+  // The diagnostic's lines but the one that locates the failure; none when
+  // the value is filed.
+  std::vector<std::string> diagnostic{};
   double filed = 0.0;
 };
 
@@ -528,43 +480,82 @@ void PrintTo(const DayCase& c, std::ostream* os) { *os << c.typed; }
 class DayValue : public testing::TestWithParam<DayCase> {};
 
 // With fewer than 10 records every value is filed, also as its own target,
-// so a value that cannot stand in the record would hide the history behind it.
-TEST_P(DayValue, IsFiledOnlyWhenItFitsItsField) {
+// so a value that cannot stand in the record would hide the history behind
+// it. A run that fails changes no file.
+TEST_P(DayValue, IsFiledOnlyWhenItCanBeReadAndFitsItsField) {
   const DayCase& c = GetParam();
   qc::test::TempLab lab;
   const std::string history = history_of(numbered(3));
   lab.write(qc::kRefMatFile, history);
   lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
-  const auto run = run_pendra(lab, std::string(c.typed) + "\n");
-  if (c.insert == nullptr) {
+  const qc::test::Files before = qc::test::regular_files(lab);
+  const auto run = run_pendra(lab, c.typed);
+  if (c.diagnostic.empty()) {
     ASSERT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(lab.read(qc::kRefMatFile),
               history + ref_line(c.filed, "20010303", c.filed, 0.02));
+    EXPECT_FALSE(lab.exists(qc::kRefusesFile));
   } else {
-    EXPECT_EQ(run.status, 8);
-    EXPECT_EQ(first_line(run.error),
-              std::string("Real number (") + c.insert + ")is out of range (unit=5).");
-    EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-    EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(qc::test::diagnostic_is(run.error, c.diagnostic));
+    EXPECT_EQ(qc::test::regular_files(lab), before);
   }
-  EXPECT_FALSE(lab.exists(qc::kRefusesFile));
 }
+
+const std::string kFourHundredDigits = "1" + std::string(400, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     , DayValue,
-    testing::Values(DayCase{"999.99994", nullptr, 999.9999},
-                    DayCase{"-99.99994", nullptr, -99.9999},
-                    DayCase{"0,812", nullptr, 0.0},
-                    DayCase{"/", nullptr, 0.0},
-                    DayCase{"\n  \n 0.812 rest", nullptr, 0.812},
-                    DayCase{"1000", "1000"},
-                    DayCase{"999.99996", "999.99996"},
-                    DayCase{"-100", "-100"},
-                    DayCase{"  -99.99996,1", "-99.99996"},
-                    DayCase{"2*1E3", "1e3"},
-                    DayCase{"NaN", "nan"},
-                    DayCase{"-Inf", "-inf"},
-                    DayCase{"1e400", "1e400"}),
+    testing::Values(
+        DayCase{"999.99994\n", 0, {}, 999.9999},
+        DayCase{"-99.99994\n", 0, {}, -99.9999},
+        DayCase{"0,812\n", 0, {}, 0.0},
+        DayCase{"/\n", 0, {}, 0.0},
+        DayCase{"\n  \n 0.812 rest\n", 0, {}, 0.812},
+        DayCase{"abc\n", 4,
+                {invalid_character('a'),
+                 "(the relative position causing an error in a record = 0)", "abc",
+                 "?"}},
+        DayCase{"0.8x\n", 4,
+                {invalid_character('x'),
+                 "(the relative position causing an error in a record = 3)", "0.8x",
+                 "   ?"}},
+        // A sign or a point typed alone is no result: with fewer than 10
+        // records no rule would stop it, and it would be filed as 0.
+        DayCase{"-\n", 4,
+                {invalid_character('-'),
+                 "(the relative position causing an error in a record = 0)", "-",
+                 "?"}},
+        DayCase{" +\n", 4,
+                {invalid_character('+'),
+                 "(the relative position causing an error in a record = 1)", " +",
+                 " ?"}},
+        DayCase{".\n", 4,
+                {invalid_character('.'),
+                 "(the relative position causing an error in a record = 0)", ".",
+                 "?"}},
+        DayCase{"  -., 0.8\n", 4,
+                {invalid_character('.'),
+                 "(the relative position causing an error in a record = 3)",
+                 "  -., 0.8", "   ?"}},
+        DayCase{"'0.812'\n", 4, {quoted_item()}},
+        DayCase{"\"0.812\"\n", 4, {quoted_item()}},
+        // The F8.4 field of the record cannot hold these.
+        DayCase{"1000\n", 8, {real_out_of_range("1000")}},
+        DayCase{"1500\n", 8, {real_out_of_range("1500")}},
+        DayCase{"999.99996\n", 8, {real_out_of_range("999.99996")}},
+        DayCase{"-100\n", 8, {real_out_of_range("-100")}},
+        DayCase{"  -99.99996,1\n", 8, {real_out_of_range("-99.99996")}},
+        DayCase{"2*1E3\n", 8, {real_out_of_range("1e3")}},
+        DayCase{"NaN\n", 8, {real_out_of_range("nan")}},
+        DayCase{"nan\n", 8, {real_out_of_range("nan")}},
+        DayCase{"-Inf\n", 8, {real_out_of_range("-inf")}},
+        DayCase{"1e400\n", 8, {real_out_of_range("1e400")}},
+        DayCase{kFourHundredDigits + "\n", 8, {real_out_of_range(kFourHundredDigits)}},
+        DayCase{"", 12, {end_of_file()}},
+        DayCase{"\n\n", 12, {end_of_file()}},
+        DayCase{"\n  \n\t\n", 12, {end_of_file()}},
+        DayCase{"\x1A" "0.81\n", 12, {end_of_file()}}),
     [](const auto& p) {
       return "Case" + std::to_string(p.index);
     });

@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/runtime.h"
 #include "tests/support/lab.h"
+#include "tests/support/text.h"
 
 namespace series {
 namespace {
@@ -39,26 +40,14 @@ std::string plot_page(const std::vector<double>& q,
   runtime.close_file(kReportUnit);
   EXPECT_EQ(console.screen(), "");
   EXPECT_EQ(console.error(), "");
-  return lab.read("r.doc");
+  const std::string bytes = lab.read("r.doc");
+  EXPECT_TRUE(bytes.ends_with("\r\n")) << "report does not end with CR LF";
+  return bytes;
 }
 
 // The report's lines without their CR LF; a form feed stays in front of the
-// line it opens. The file must end with CR LF.
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "report does not end with CR LF";
-      lines.push_back(bytes.substr(start));
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+// line it opens.
+using qc::test::lines_of;
 
 // The 41 plot rows: the lines between the two frame lines.
 std::vector<std::string> plot_rows(const std::vector<std::string>& lines) {

@@ -27,7 +27,7 @@ std::string full_series() {
 void BM_FullSeries(benchmark::State& state) {
   qc::test::TempLab lab;
   lab.write("Val_jour.txt", full_series());
-  const std::filesystem::path report = lab.file("QC_0303_140509.doc");
+  const std::filesystem::path report = lab.file(qc::test::kReportName);
   for (auto _ : state) {
     // A run of the day makes a new report, named after its time. Left from
     // the iteration before, it would be rewritten safely instead: written
@@ -43,7 +43,7 @@ void BM_FullSeries(benchmark::State& state) {
     benchmark::DoNotOptimize(console.screen().size());
   }
   state.counters["report_bytes"] = static_cast<double>(
-      lab.read("QC_0303_140509.doc").size());
+      lab.read(qc::test::kReportName).size());
 }
 BENCHMARK(BM_FullSeries)->Unit(benchmark::kMicrosecond);
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "series/morsk_run_for_test.h"
 #include "tests/support/lab.h"
+#include "tests/support/morsk_run.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 
@@ -19,10 +19,7 @@ using namespace std::chrono_literals;
 struct Lab {
   Lab() { folder.write("Val_jour.txt", kSmallSeries); }
   qc::test::ProcessOptions process() const {
-    qc::test::ProcessOptions options;
-    options.folder = folder.path();
-    options.faketime = qc::test::kTestFaketime;
-    return options;
+    return qc::test::at_test_time(folder.path());
   }
   qc::test::TempLab folder;
 };

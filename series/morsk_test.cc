@@ -1,12 +1,16 @@
 #include "series/morsk.h"
 
-#include <sstream>
+#include <cstddef>
+#include <random>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "series/morsk_run_for_test.h"
+#include "tests/support/diagnostics.h"
+#include "tests/support/lab_records.h"
+#include "tests/support/morsk_run.h"
+#include "tests/support/text.h"
 
 namespace series::test {
 namespace {
@@ -333,6 +337,91 @@ TEST(MorskInput, DecimalCommaSampleIsExcludedByItsMean) {
   EXPECT_EQ(line.substr(line.size() - 4), " EPU");
 }
 
+// `count` bytes that no editor would write: a seeded generator's low bytes.
+std::string binary_garbage(std::size_t count) {
+  std::mt19937 generator(20010303);
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes += static_cast<char>(generator() & 0xFF);
+  }
+  return bytes;
+}
+
+// Each line of `series` stretched to `width` characters, before its values
+// or after them.
+std::string stretched(const std::string& series, std::size_t width,
+                      bool before) {
+  std::string out;
+  for (const std::string& line : qc::test::lines_of(series)) {
+    const std::string padding(width - line.size(), before ? ' ' : 'x');
+    out += before ? padding + line : line + " " + padding.substr(1);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// Every line ending in CR alone, as a file saved for old Macintosh systems.
+std::string cr_only(const std::string& series, const char* before_cr) {
+  std::string out;
+  for (const std::string& line : qc::test::lines_of(series)) {
+    out += line + before_cr + "\r";
+  }
+  return out;
+}
+
+// A series file that cannot be read ends the run with its diagnostic (unit
+// 9); the report keeps what was listed. One that can is listed like the
+// series it amounts to. The file itself is only read.
+TEST(MorskInput, SeriesFilesNotAsExpected) {
+  using qc::test::invalid_character;
+  using qc::test::real_out_of_range;
+  const std::string series = qc::test::small_series();
+  const std::string first_sample = qc::test::lines_of(series)[0] + "\r\n";
+  const std::string long_number(10000, '7');
+  const std::string utf16 =
+      "\xFF\xFE" + std::string("0\0.\0" "8\0 \0", 8) + std::string("\n\0", 2);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string diagnostic;
+    std::string amounts_to;  // the series whose report it gives
+  } cases[] = {
+      {"binary garbage", "\x7F" "ELF" + binary_garbage(4096), 4,
+       invalid_character('\x7F', 9), ""},
+      {"zero bytes", std::string(16, '\0') + "\r\n", 4,
+       invalid_character('\0', 9), ""},
+      {"saved as UTF-16", utf16, 4, invalid_character('\xFF', 9), ""},
+      {"only blanks", "      \r\n\t  \r\n   ", 0, "", ""},
+      {"10,000 characters after the values", stretched(series, 10000, false),
+       0, "", series},
+      {"10,000 characters before the values", stretched(series, 10000, true),
+       0, "", series},
+      {"a value of 10,000 digits", long_number + " 0.8 0.8 0.8\r\n", 8,
+       real_out_of_range(long_number, 9), ""},
+      // CR alone ends no record: the lines join into one, and the last
+      // value of a line runs into the first of the next.
+      {"CR-only line ends", cr_only(series, ""), 4, invalid_character('.', 9), ""},
+      {"CR-only line ends after a blank", cr_only(series, " "), 0, "",
+       first_sample},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MorskRun run = run_morsk(c.bytes);
+    const MorskRun expected = run_morsk(c.amounts_to);
+    EXPECT_EQ(run.series, c.bytes);
+    EXPECT_EQ(run.exit_status, c.status) << run.error;
+    EXPECT_EQ(run.report, expected.report);
+    if (c.status == 0) {
+      EXPECT_EQ(run.screen, expected.screen);
+      EXPECT_EQ(run.error, expected.error);
+    } else {
+      EXPECT_EQ(run.screen, "");
+      EXPECT_TRUE(qc::test::one_diagnostic(run.error, c.diagnostic));
+    }
+  }
+}
+
 TEST(MorskStatistics, EveryValueEqualGivesNoSpreadAndANotANumberR) {
   std::string series;
   for (int i = 0; i < 6; ++i) series += "1 1 1 1\n";
@@ -387,17 +476,7 @@ TEST_P(MorskBadValue, EndsTheRunWithItsDiagnostic) {
       run_morsk(retained_series(2) + c.line + "\n" + retained_series(6));
   EXPECT_EQ(run.exit_status, c.exit_status);
   EXPECT_EQ(run.screen, "");
-  std::istringstream err(run.error);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(err, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
-  ASSERT_EQ(lines.size(), c.diagnostic.size() + 1) << run.error;
-  for (std::size_t i = 0; i < c.diagnostic.size(); ++i) {
-    EXPECT_EQ(lines[i], c.diagnostic[i]);
-  }
-  EXPECT_EQ(lines.back().rfind(" Error occurs at or near line ", 0), 0u);
+  EXPECT_TRUE(qc::test::diagnostic_is(run.error, c.diagnostic));
   EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
 
   const auto report = report_lines(run.report);

@@ -5,22 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "target/test_screens.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
+#include "tests/support/tulvet_screens.h"
 
 namespace target {
 namespace {
 
-constexpr std::string_view kOldCibles = "   0.80000   0.02000   19990101  \r\n";
+using test::kOldCibles;
 
 qc::test::ProcessResult run_tulvet(const qc::test::TempLab& lab,
                                    std::string input) {
-  qc::test::ProcessOptions options;
-  options.input = std::move(input);
-  options.folder = lab.path();
-  options.faketime = qc::test::kTestFaketime;
-  return qc::test::run_process(QC_TULVET_BINARY, options);
+  return qc::test::run_process(
+      QC_TULVET_BINARY, qc::test::at_test_time(lab.path(), std::move(input)));
 }
 
 TEST(TulvetBinary, SlidingTargetIsWrittenWithTheRunDate) {
@@ -54,28 +51,6 @@ TEST(TulvetBinary, ComputedValuesFromTheHistory) {
                 test::confirmation("  0.8033", "  0.0212", false) +
                 std::string(test::kEnd));
   EXPECT_EQ(lab.read("Cibles.txt"), "   0.80333   0.02121   20010303  \r\n");
-}
-
-TEST(TulvetBinary, FailuresEndTheRunWithTheirStatus) {
-  const struct {
-    const char* input;
-    int status;
-    const char* first_line;
-  } cases[] = {
-      {"f\n1e5\n", 8, "Real number (1e5)is out of range (unit=5).\r\n"},
-      {"f\nabc\n", 4, "Invalid decimal character a was detected (unit=5).\r\n"},
-      {"g\nf\n0.02\n", 12,
-       "An endfile record was detected in a READ statement (unit=5).\r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    qc::test::TempLab lab;
-    lab.write("Cibles.txt", kOldCibles);
-    const auto result = run_tulvet(lab, c.input);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.first_line);
-    EXPECT_EQ(lab.read("Cibles.txt"), kOldCibles);
-  }
 }
 
 }  // namespace

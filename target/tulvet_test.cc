@@ -6,28 +6,24 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "common/runtime.h"
-#include "target/test_screens.h"
+#include "tests/support/diagnostics.h"
+#include "tests/support/in_process.h"
 #include "tests/support/lab.h"
+#include "tests/support/tulvet_screens.h"
 
 namespace target {
 namespace {
 
 using namespace target::test;
 
-constexpr std::string_view kOldCibles = "   0.80000   0.02000   19990101  \r\n";
-
 class TulvetTest : public ::testing::Test {
  protected:
   int run(std::string keyboard) {
-    qc::MemoryConsole console(std::move(keyboard));
-    qc::Runtime rt(console, qc::test::fixed_clock(qc::test::kTestReading),
-                   lab_.path());
-    const int status = qc::run_program(rt, target::run);
-    screen_ = console.screen();
-    error_ = console.error();
-    return status;
+    const qc::test::RunResult result =
+        qc::test::run_in(lab_, target::run, std::move(keyboard));
+    screen_ = result.screen;
+    error_ = result.error;
+    return result.status;
   }
 
   std::string cibles() const { return lab_.read("Cibles.txt"); }
@@ -144,7 +140,8 @@ TEST_F(TulvetTest, OnlyALowerCaseYWritesTheTargetFile) {
   } cases[] = {
       {"y\n", true},     {"yes\n", true}, {" y\n", true},   {"'y'\n", true},
       {"\n\n  y\n", true}, {"Y\n", false}, {"n\n", false},  {"o\n", false},
-      {"/\n", false},    {",\n", false},  {"oui\n", false},
+      {"/\n", false},    {",\n", false},  {"oui\n", false}, {"abc\n", false},
+      {"'0.8'\n", false}, {"1e400\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -275,55 +272,78 @@ TEST_F(TulvetTest, EqualValuesGiveZeroNotNaN) {
 
 // Failures end the run before the target file is touched.
 TEST_F(TulvetTest, InputFailuresLeaveTheTargetFileAlone) {
+  using qc::test::end_of_file;
+  using qc::test::integer_out_of_range;
+  using qc::test::invalid_character;
+  using qc::test::quoted_item;
+  using qc::test::real_out_of_range;
   const struct {
     const char* keyboard;
     int status;
-    const char* first_line;
+    std::string first_line;
   } cases[] = {
-      // Letters where a number is expected.
-      {"f\nabc\n", 4, "Invalid decimal character a was detected (unit=5)."},
-      {"c\nx\n", 4, "Invalid decimal character x was detected (unit=5)."},
-      {"c\n1.5\n", 4, "Invalid decimal character . was detected (unit=5)."},
-      {"g\nf\nzz\n", 4, "Invalid decimal character z was detected (unit=5)."},
-      {"g\nc\nq\n", 4, "Invalid decimal character q was detected (unit=5)."},
+      // The menus take column 1 of the line: anything but their letters
+      // computes the value, and the count is asked next.
+      {"'0.8'\n", 12, end_of_file()},
+      {"1e400\n", 12, end_of_file()},
+      {"g\n'0.02'\n", 12, end_of_file()},
+      // Letters or quotes where a number is expected.
+      {"f\nabc\n", 4, invalid_character('a')},
+      {"f\n'0.8'\n", 4, quoted_item()},
+      {"g\nf\nzz\n", 4, invalid_character('z')},
+      {"g\nf\nabc\n", 4, invalid_character('a')},
+      {"g\nf\n'0.02'\n", 4, quoted_item()},
+      // Counts are integers.
+      {"c\nx\n", 4, invalid_character('x')},
+      {"c\nabc\n", 4, invalid_character('a')},
+      {"c\n'3'\n", 4, quoted_item()},
+      {"c\n1.5\n", 4, invalid_character('.')},
+      {"c\n3.5\n", 4, invalid_character('.')},
+      {"c\n1e400\n", 4, invalid_character('e')},
+      {"c\n99999999999\n", 8, integer_out_of_range("99999999999")},
+      {"g\nc\nq\n", 4, invalid_character('q')},
+      {"g\nc\nabc\n", 4, invalid_character('a')},
+      {"g\nc\n99999999999\n", 8, integer_out_of_range("99999999999")},
       // A number with no digit in it is no number either.
-      {"f\n-\n", 4, "Invalid decimal character - was detected (unit=5)."},
-      {"g\nf\n-.\n", 4, "Invalid decimal character . was detected (unit=5)."},
-      {"c\n+\n", 4, "Invalid decimal character + was detected (unit=5)."},
+      {"f\n-\n", 4, invalid_character('-')},
+      {"g\nf\n-.\n", 4, invalid_character('.')},
+      {"c\n+\n", 4, invalid_character('+')},
       // Values the F10.5 field of the record cannot hold.
-      {"f\n10000\n", 8, "Real number (10000)is out of range (unit=5)."},
-      {"f\n9999.999996\n", 8,
-       "Real number (9999.999996)is out of range (unit=5)."},
-      {"f\n-1000\n", 8, "Real number (-1000)is out of range (unit=5)."},
-      {"f\n-999.999996\n", 8,
-       "Real number (-999.999996)is out of range (unit=5)."},
-      {"f\n  1E5, 3\n", 8, "Real number (1e5)is out of range (unit=5)."},
-      {"f\n2*1e7\n", 8, "Real number (1e7)is out of range (unit=5)."},
-      {"f\nNaN\n", 8, "Real number (nan)is out of range (unit=5)."},
-      {"g\nf\n-Inf\n", 8, "Real number (-inf)is out of range (unit=5)."},
-      {"g\nf\n\n1e400\n", 8, "Real number (1e400)is out of range (unit=5)."},
-      // End of input at each prompt.
-      {"", 12, "An endfile record was detected in a READ statement (unit=5)."},
-      {"f\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
-      {"f\n\n\n", 12,
-       "An endfile record was detected in a READ statement (unit=5)."},
-      {"c\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
-      {"g\n", 12, "An endfile record was detected in a READ statement (unit=5)."},
-      {"g\nf\n", 12,
-       "An endfile record was detected in a READ statement (unit=5)."},
-      {"g\nc\n", 12,
-       "An endfile record was detected in a READ statement (unit=5)."},
-      {"g\nf\n0.02\n", 12,
-       "An endfile record was detected in a READ statement (unit=5)."},
-      {"g\nf\n0.02\n\n\n", 12,
-       "An endfile record was detected in a READ statement (unit=5)."},
+      {"f\n10000\n", 8, real_out_of_range("10000")},
+      {"f\n9999.999996\n", 8, real_out_of_range("9999.999996")},
+      {"f\n-1000\n", 8, real_out_of_range("-1000")},
+      {"f\n-999.999996\n", 8, real_out_of_range("-999.999996")},
+      {"f\n  1E5, 3\n", 8, real_out_of_range("1e5")},
+      {"f\n1e5\n", 8, real_out_of_range("1e5")},
+      {"f\n2*1e7\n", 8, real_out_of_range("1e7")},
+      {"f\n1e400\n", 8, real_out_of_range("1e400")},
+      {"f\nNaN\n", 8, real_out_of_range("nan")},
+      {"f\nnan\n", 8, real_out_of_range("nan")},
+      {"g\nf\n-Inf\n", 8, real_out_of_range("-inf")},
+      {"g\nf\ninf\n", 8, real_out_of_range("inf")},
+      {"g\nf\n1e400\n", 8, real_out_of_range("1e400")},
+      {"g\nf\n\n1e400\n", 8, real_out_of_range("1e400")},
+      {"g\nf\n9999.999995\n", 8, real_out_of_range("9999.999995")},
+      // End of input at each prompt; counts that the history does not allow
+      // are asked again until it comes.
+      {"", 12, end_of_file()},
+      {"f\n", 12, end_of_file()},
+      {"f\n\n\n", 12, end_of_file()},
+      {"c\n", 12, end_of_file()},
+      {"c\n0\n13\n-3\n", 12, end_of_file()},
+      {"g\n", 12, end_of_file()},
+      {"g\nf\n", 12, end_of_file()},
+      {"g\nc\n", 12, end_of_file()},
+      {"g\nc\n1\n", 12, end_of_file()},
+      {"g\nf\n0.02\n", 12, end_of_file()},
+      {"g\nf\n0.02\n\n\n", 12, end_of_file()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyboard);
     lab_.write("Ref_mat.txt", "  0.8000\r\n  0.8200\r\n");
     lab_.write("Cibles.txt", kOldCibles);
     EXPECT_EQ(run(c.keyboard), c.status);
-    EXPECT_EQ(error_.substr(0, error_.find("\r\n")), c.first_line);
+    EXPECT_TRUE(qc::test::one_diagnostic(error_, c.first_line));
     EXPECT_EQ(cibles(), kOldCibles);
     EXPECT_EQ(lab_.read("Ref_mat.txt"), "  0.8000\r\n  0.8200\r\n");
   }

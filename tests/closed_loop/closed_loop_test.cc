@@ -13,29 +13,17 @@
 
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
+#include "tests/support/text.h"
 
 namespace {
 
 qc::test::ProcessResult run_in(const qc::test::TempLab& lab,
                                const char* binary, std::string input) {
-  qc::test::ProcessOptions options;
-  options.input = std::move(input);
-  options.folder = lab.path();
-  options.faketime = qc::test::kTestFaketime;
-  return qc::test::run_process(binary, options);
+  return qc::test::run_process(binary,
+                               qc::test::at_test_time(lab.path(), std::move(input)));
 }
 
-// The lines of a file, without their CR LF.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using qc::test::lines_of;
 
 TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   qc::test::TempLab lab;

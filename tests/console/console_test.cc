@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
@@ -15,9 +16,8 @@ using test::PtyRun;
 using test::TempLab;
 
 constexpr const char* kProbe = QC_CONSOLE_PROBE;
-constexpr const char* kPause = "\r\nPress Enter to Continue.\r\n";
-constexpr const char* kEndOfInput =
-    "An endfile record was detected in a READ statement (unit=5).\r\n";
+using test::kPause;
+const std::string kEndOfInput = test::end_of_file() + "\r\n";
 
 TEST(ConsoleDialogue, PromptWaitsOnItsLineAndThePauseWaitsForEnter) {
   TempLab lab;
@@ -88,7 +88,7 @@ TEST(RedirectedDialogue, EndOfInputEndsTheScreenRightAfterThePrompt) {
       test::run_process(kProbe, {.args = {"dialogue"}, .folder = lab.path()});
   EXPECT_EQ(result.exit_status, 12);
   EXPECT_EQ(result.out, "Value :");
-  EXPECT_EQ(result.err.substr(0, std::string(kEndOfInput).size()),
+  EXPECT_EQ(result.err.substr(0, kEndOfInput.size()),
             kEndOfInput);
 }
 

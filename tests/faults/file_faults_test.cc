@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "refcontrol/pendra.h"
-#include "refcontrol/test_records.h"
 #include "series/morsk.h"
 #include "target/tulvet.h"
 #include "tests/faults/fault_lab.h"
@@ -37,11 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string io_error(const char* call, int error, int unit) {
-  return "An I/O error was detected (system call=" + std::string(call) +
-         ", errno=" + std::to_string(error) + ", unit=" + std::to_string(unit) +
-         ").";
-}
+using test::io_error;
 
 // Labs, each as the program finds it on the morning of the run.
 
@@ -49,8 +44,8 @@ std::string io_error(const char* call, int error, int unit) {
 // results: 0.81 is accepted, 0.9 refused.
 void daily_lab(const test::TempLab& lab) {
   history_lab(lab, 12);
-  lab.write(kRefusesFile, refcontrol::test::ref_line(0.95, "20010301", 0.8, 0.02) +
-                              refcontrol::test::ref_line(0.62, "20010302", 0.8, 0.02));
+  lab.write(kRefusesFile, test::ref_line(0.95, "20010301", 0.8, 0.02) +
+                          test::ref_line(0.62, "20010302", 0.8, 0.02));
 }
 
 // A full history, to be trimmed, and an archive holding one earlier batch.
@@ -251,9 +246,9 @@ TEST(FileFaults, TulvetTargetRecord) {
 // The report is new in every run; a write that fails part-way is below.
 TEST(FileFaults, MorskReport) {
   const FileFault cases[] = {
-      {kMorsk, series_lab, "", kReport, Fault::folder, 8, Clock::fixed},
+      {kMorsk, series_lab, "", kReportName, Fault::folder, 8, Clock::fixed},
       // The run ends before the series is opened: none is created.
-      {kMorsk, [](const test::TempLab&) {}, "", kReport, Fault::folder, 8,
+      {kMorsk, [](const test::TempLab&) {}, "", kReportName, Fault::folder, 8,
        Clock::fixed},
   };
   for (const FileFault& c : cases) check_fault(c);
@@ -269,7 +264,7 @@ TEST(FileFaults, MorskReportNeverWrittenThroughALink) {
   ASSERT_EQ(test::run_process(QC_MORSK_BINARY, options_for(whole, "", Clock::fixed))
                 .exit_status,
             0);
-  const std::string report = whole.read(kReport);
+  const std::string report = whole.read(kReportName);
   const struct {
     const char* name;
     const char* link_to;  // else a regular report of the same second
@@ -287,9 +282,9 @@ TEST(FileFaults, MorskReportNeverWrittenThroughALink) {
     test::TempLab lab;
     series_lab(lab);
     if (c.link_to != nullptr) {
-      fs::create_symlink(c.link_to, lab.file(kReport));
+      fs::create_symlink(c.link_to, lab.file(kReportName));
     } else {
-      lab.write(kReport, "an older report of this second, longer than one line\r\n" +
+      lab.write(kReportName, "an older report of this second, longer than one line\r\n" +
                              std::string(8000, 'x'));
     }
     const Files before = regular_files(lab);
@@ -299,10 +294,10 @@ TEST(FileFaults, MorskReportNeverWrittenThroughALink) {
     if (c.link_to != nullptr) {
       EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
       EXPECT_EQ(regular_files(lab), before);
-      EXPECT_EQ(fs::read_symlink(lab.file(kReport)), c.link_to);
+      EXPECT_EQ(fs::read_symlink(lab.file(kReportName)), c.link_to);
       EXPECT_FALSE(lab.exists("planted.doc"));
     } else {
-      EXPECT_EQ(lab.read(kReport), report);
+      EXPECT_EQ(lab.read(kReportName), report);
     }
     EXPECT_EQ(lab.files().size(), before.size() + (c.link_to ? 1 : 0));
   }
@@ -315,7 +310,7 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   series_lab(whole);
   test::FaultyFileSystem unlimited;
   ASSERT_EQ(run_in_process(kMorsk.run, whole, "", unlimited).exit_status, 0);
-  const std::string report = whole.read(kReport);
+  const std::string report = whole.read(kReportName);
 
   test::TempLab lab;
   series_lab(lab);
@@ -325,7 +320,7 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   const InProcessRun run = run_in_process(kMorsk.run, lab, "", file_system);
   EXPECT_EQ(run.exit_status, 12);
   EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 8)));
-  const std::string cut = lab.read(kReport);
+  const std::string cut = lab.read(kReportName);
   ASSERT_LT(cut.size(), report.size());
   EXPECT_EQ(cut, report.substr(0, cut.size()));
   // Every line of the report is preceded by CR LF: the next line's own.

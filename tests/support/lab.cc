@@ -59,6 +59,16 @@ std::vector<std::string> TempLab::files() const {
   return names;
 }
 
+Files regular_files(const TempLab& lab) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(lab.path())) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    files[name] = lab.read(name);
+  }
+  return files;
+}
+
 qc::Clock fixed_clock(qc::ClockReading reading) {
   return [reading] { return reading; };
 }

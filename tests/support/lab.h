@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,18 @@ class TempLab {
   std::filesystem::path path_;
 };
 
+// name -> bytes of every regular file of the lab; links and folders are
+// left out (a link to /dev/full reads as endless zero bytes).
+using Files = std::map<std::string, std::string>;
+Files regular_files(const TempLab& lab);
+
 // A clock that always gives `reading`.
 qc::Clock fixed_clock(qc::ClockReading reading);
 
 // The reading used by the end-to-end tests: 2001-03-03 14:05:09.000.
 inline constexpr qc::ClockReading kTestReading{2001, 3, 3, 14, 5, 9, 0};
 inline constexpr const char* kTestFaketime = "2001-03-03 14:05:09";
+// The report of the day's series, named from that time.
+inline constexpr const char* kReportName = "QC_0303_140509.doc";
 
 }  // namespace qc::test

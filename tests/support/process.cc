@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "tests/support/lab.h"
+
 extern char** environ;
 
 namespace qc::test {
@@ -91,6 +93,15 @@ void ChildCommand::exec() const {
   if (::chdir(folder_.c_str()) != 0) ::_exit(126);
   ::execve(argv_[0], argv_.data(), envp_.data());
   ::_exit(127);
+}
+
+ProcessOptions at_test_time(const std::filesystem::path& folder,
+                            std::string input) {
+  ProcessOptions options;
+  options.input = std::move(input);
+  options.folder = folder;
+  options.faketime = kTestFaketime;
+  return options;
 }
 
 ProcessResult run_process(const std::filesystem::path& binary,

@@ -39,6 +39,11 @@ struct ProcessResult {
 ProcessResult run_process(const std::filesystem::path& binary,
                           const ProcessOptions& options = {});
 
+// A run in the lab folder `folder` with `input` as all of standard input,
+// the clock frozen at the tests' fixed time.
+ProcessOptions at_test_time(const std::filesystem::path& folder,
+                            std::string input = {});
+
 // The environment of a child whose clock is frozen at `time` (as
 // "2001-03-03 14:05:09"): libfaketime preloaded directly. The faketime
 // command is not used: it keeps a semaphore named after its process id,

@@ -1,11 +1,15 @@
 // The screens of tulvet as redirected output receives them, written out by
-// hand in code page 850, for the tests of the program and of its binary.
+// hand in code page 850, and the target file they start from, for the tests
+// of the program and of its binary.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace target::test {
+
+// A target file written by an earlier run.
+inline constexpr std::string_view kOldCibles = "   0.80000   0.02000   19990101  \r\n";
 
 // Code page 850: é 0x82, è 0x8A, ô 0x93. Every record after the first
 // starts with the line end held back from the record before it; the very

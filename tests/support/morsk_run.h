@@ -11,11 +11,13 @@
 #include "common/console.h"
 #include "common/runtime.h"
 #include "series/morsk.h"
+#include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
 
 namespace series::test {
 
-inline constexpr const char* kReportName = "QC_0303_140509.doc";
+using qc::test::kPause;
+using qc::test::kReportName;
 
 struct MorskRun {
   int exit_status = -1;
@@ -23,6 +25,7 @@ struct MorskRun {
   std::string error;
   bool report_exists = false;
   std::string report;  // its bytes
+  std::string series;  // "Val_jour.txt" after the run
 };
 
 // Runs morsk on `val_jour` as the content of "Val_jour.txt" in a fresh lab
@@ -39,6 +42,7 @@ inline MorskRun run_morsk(std::string_view val_jour) {
   run.error = console.error();
   run.report_exists = lab.exists(kReportName);
   if (run.report_exists) run.report = lab.read(kReportName);
+  run.series = lab.read("Val_jour.txt");
   return run;
 }
 
@@ -147,7 +151,5 @@ inline const std::string kClosingText =
     "\r\n                      Police : taille 7 ."
     "\r\n\r\n\r\n\r\n"
     "\r\n";
-
-inline const std::string kPause = "\r\nPress Enter to Continue.\r\n";
 
 }  // namespace series::test

@@ -1,28 +1,21 @@
-// What the tests of pendra share: the helpers of the lab files' tests, and
-// the lab and screen of one whole run.
+// The lab and the screen of one whole run of pendra, for the tests of the
+// program and of its binary.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "common/lab_files.h"
-#include "common/test_lab_files.h"
 #include "tests/support/lab.h"
+#include "tests/support/lab_records.h"
 
 namespace refcontrol::test {
-
-using qc::test::first_line;
-using qc::test::history_of;
-using qc::test::numbered;
-using qc::test::ref_line;
-using qc::test::run_in;
-using qc::test::RunResult;
 
 // The lab of the whole-run screen below: 12 results of 0.8, target 0.8 and
 // sd 0.02; the operator types 0.812.
 inline void prepare_whole_run(const qc::test::TempLab& lab) {
-  lab.write(qc::kRefMatFile, history_of(std::vector<double>(12, 0.8)));
-  lab.write(qc::kCiblesFile, "   0.80000   0.02000   20010101  \r\n");
+  lab.write(qc::kRefMatFile, qc::test::history_of(std::vector<double>(12, 0.8)));
+  lab.write(qc::kCiblesFile, qc::test::kFixedTarget);
 }
 
 // Everything one run writes to the screen, up to the last held-back line
