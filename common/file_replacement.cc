@@ -33,10 +33,19 @@ FileReplacement::FileReplacement(FileSystem& fs,
   fd_ = fd;
   name_ = name;
   // The file keeps its owner where we may give it (we are its owner, or
-  // root); it keeps its permission bits in any case.
-  if (fs_.fchown(fd_, info.st_uid, info.st_gid) != 0) {
-    // Refused to a user who may write the file without owning it: the new
-    // version is that user's, as a file created anew would be.
+  // root), and its group and permission bits in any case: in a lab shared
+  // by a group, the next member must still be able to write it.
+  if (fs_.fchown(fd_, info.st_uid, info.st_gid) != 0 &&
+      fs_.fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) {
+    // Neither the owner nor the group may be given (a member of the file's
+    // group who is not the file's owner may give the group). Only a new
+    // version that would end in another group is refused.
+    const int error = errno;
+    struct stat made;
+    if (fs_.fstat(fd_, &made) != 0 || made.st_gid != info.st_gid) {
+      discard();
+      throw FileError{"fchown", error};
+    }
   }
   if (fs_.fchmod(fd_, info.st_mode & 07777) != 0) {
     const FileError failure{"fchmod", errno};

@@ -1,6 +1,8 @@
 #include "common/file_replacement.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -118,6 +120,53 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
       EXPECT_EQ(run.error, "");
     }
     EXPECT_EQ(lab.read("Ref_mat.txt"), calls[i].replaced ? kNew : kOld);
+    EXPECT_EQ(lab.files(), std::vector<std::string>{"Ref_mat.txt"});
+  }
+}
+
+// In a lab shared by a group, a member who does not own the file rewrites
+// it: the owner cannot be kept, the group is. When neither can, the rewrite
+// is refused with the cause, rather than leave a file the others cannot
+// write.
+TEST(FileReplacement, KeepsTheGroupOrNamesWhyItCannot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  const struct {
+    const char* name;
+    int refusals;  // of the calls that give the owner, then the group
+    int status;
+  } cases[] = {
+      {"owner refused, group given", 1, 0},
+      {"neither given", 2, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempLab lab;
+    FaultyFileSystem fs;
+    for (int i = 1; i <= c.refusals; ++i) fs.fail("fchown", EPERM, i);
+    lab.write("Ref_mat.txt", kOld);
+    ASSERT_EQ(::chown(lab.file("Ref_mat.txt").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(lab.file("Ref_mat.txt").c_str(), 0664), 0);
+    MemoryConsole console;
+    Runtime runtime(console, test::fixed_clock(test::kTestReading), lab.path(),
+                    fs);
+    const int status = run_program(runtime, [](Runtime& rt) {
+      rt.open_file(10, "Ref_mat.txt");
+      rt.free_form_write(10, "new");
+      rt.close_file(10);
+    });
+    EXPECT_EQ(status, c.status);
+    struct stat after;
+    ASSERT_EQ(::stat(lab.file("Ref_mat.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_gid, 8765u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    if (c.status == 0) {
+      EXPECT_EQ(lab.read("Ref_mat.txt"), " new\r\n");
+    } else {
+      EXPECT_EQ(console.error().substr(0, console.error().find("\r\n")),
+                "An I/O error was detected (system call=fchown, errno=1, "
+                "unit=10).");
+      EXPECT_EQ(lab.read("Ref_mat.txt"), kOld);
+    }
     EXPECT_EQ(lab.files(), std::vector<std::string>{"Ref_mat.txt"});
   }
 }

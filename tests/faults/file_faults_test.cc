@@ -18,6 +18,7 @@
 // start, a limit below the new content; for the trim, a limit on every file
 // but the archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -374,6 +375,73 @@ TEST(FileFaults, EndlessRecordEndsTheRunInBoundedMemory) {
     EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
   }
 }
+
+#ifdef QC_PENDRA_BINARY
+// A lab shared by a group: folder and files writable by the group, each
+// member running the programs as himself. A member's trim rewrites the
+// history and keeps its group and mode, so the next member still files into
+// it. A user outside the group who may write the files but not give them
+// the group is refused with that cause, the history kept.
+TEST(FileFaults, GroupSharedLab) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "runs as other users through setpriv, as root";
+  }
+  constexpr int kLabGroup = 4242;
+  const struct {
+    const char* name;
+    fs::perms mode;  // of the folder and its files
+    std::vector<int> users;  // one run each, in turn; the first trims
+    int last_status;
+    std::string diagnostic;  // of the last run
+  } cases[] = {
+      {"members of the group", fs::perms(0664), {5001, 5002, 5001}, 0, ""},
+      {"a user outside the group", fs::perms(0666), {5003}, 12,
+       io_error("fchown", EPERM, 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempLab lab;
+    full_history_lab(lab);
+    for (const auto& entry : fs::directory_iterator(lab.path())) {
+      ASSERT_EQ(::chown(entry.path().c_str(), 0, kLabGroup), 0);
+      fs::permissions(entry.path(), c.mode);
+    }
+    ASSERT_EQ(::chown(lab.path().c_str(), 0, kLabGroup), 0);
+    fs::permissions(lab.path(), fs::perms(0777) & ~(fs::perms(0666) ^ c.mode));
+    const std::string history_before = lab.read(kRefMatFile);
+    for (std::size_t i = 0; i < c.users.size(); ++i) {
+      const std::string user = std::to_string(c.users[i]);
+      const bool member = c.last_status == 0;
+      test::ProcessOptions options = options_for(lab, "0.8\n");
+      options.args = {"--reuid=" + user, "--regid=" + user, "--clear-groups"};
+      if (member) {
+        options.args.back() = "--groups=" + std::to_string(kLabGroup);
+      }
+      options.args.insert(options.args.end(), {"--", QC_PENDRA_BINARY});
+      const test::ProcessResult run = test::run_process("/usr/bin/setpriv", options);
+      SCOPED_TRACE("run " + std::to_string(i + 1) + " as " + user);
+      if (i + 1 < c.users.size() || c.last_status == 0) {
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        struct stat info;
+        ASSERT_EQ(::stat(lab.file(kRefMatFile).c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, static_cast<gid_t>(kLabGroup));
+        EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(c.mode));
+      } else {
+        EXPECT_EQ(run.exit_status, c.last_status);
+        EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
+        EXPECT_EQ(lab.read(kRefMatFile), history_before);
+      }
+    }
+    if (c.last_status == 0) {
+      // Trimmed to 50 by the first run, then one result filed by each.
+      EXPECT_EQ(lines_of(lab.read(kRefMatFile)).size(), 50 + c.users.size());
+    }
+    for (const std::string& name : lab.files()) {
+      EXPECT_EQ(name.find(".txt."), std::string::npos) << name;
+    }
+  }
+}
+#endif
 
 // A lab folder whose files and folder may be read but not written. Without
 // the capability that lets root ignore permission bits, root meets them like
