@@ -4,16 +4,54 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qc {
 namespace {
 
 // The size of one piece of the copy of the old version.
 constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// A new version is named after the file: this mark, then six random
+// letters and digits.
+constexpr std::string_view kNewVersionMark = ".new.";
+
+bool random_part(std::string_view part) {
+  return part.size() == 6 &&
+         std::all_of(part.begin(), part.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// Whether `name` is a new version of `file`. Earlier versions of the
+// programs wrote them as the file's name, a point and the six characters
+// alone: such a name is taken for one only when its characters are plainly
+// random (an upper-case letter after the first character, or one with a
+// digit), so that a copy a person named "Ref_mat.txt.backup" is never
+// taken for one.
+bool is_new_version(std::string_view name, std::string_view file) {
+  if (!name.starts_with(file)) return false;
+  name.remove_prefix(file.size());
+  if (name.starts_with(kNewVersionMark)) {
+    return random_part(name.substr(kNewVersionMark.size()));
+  }
+  if (!name.starts_with('.')) return false;
+  name.remove_prefix(1);
+  if (!random_part(name)) return false;
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const bool lower_or_digit = std::any_of(name.begin(), name.end(), [&](char c) {
+    return !upper(c);
+  });
+  return lower_or_digit &&
+         (std::any_of(name.begin() + 1, name.end(), upper) ||
+          (upper(name[0]) && std::any_of(name.begin(), name.end(), digit)));
+}
 
 }  // namespace
 
@@ -27,7 +65,7 @@ FileReplacement::FileReplacement(FileSystem& fs,
     throw FileError{"realpath", errno};
   }
   target_ = resolved;
-  std::string name = resolved + ".XXXXXX";
+  std::string name = resolved + std::string(kNewVersionMark) + "XXXXXX";
   const int fd = fs_.mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw FileError{"open", errno};
   fd_ = fd;
@@ -74,6 +112,25 @@ void FileReplacement::copy_old_bytes(off_t end) {
         done);
     if (error != 0) throw FileError{"write", error};
     end_ += n;
+  }
+}
+
+void FileReplacement::remove_leftovers(FileSystem& fs,
+                                       const std::filesystem::path& path) {
+  std::string resolved;
+  if (!fs.realpath(path.c_str(), resolved)) return;
+  const std::filesystem::path target = resolved;
+  const std::string file = target.filename().string();
+  std::vector<std::string> names;
+  if (!fs.list_folder(target.parent_path().c_str(), names)) return;
+  for (const std::string& name : names) {
+    if (!is_new_version(name, file)) continue;
+    const std::filesystem::path leftover = target.parent_path() / name;
+    struct stat info;
+    // Only a regular file: a link or a folder of such a name is not ours.
+    if (fs.lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      fs.unlink(leftover.c_str());
+    }
   }
 }
 

@@ -48,6 +48,11 @@ class FileReplacement {
   // Removes the new version; the old one is left as it was.
   void discard();
 
+  // Removes the new versions of `path` that a run killed while writing
+  // them left behind. Never fails: what cannot be removed stays.
+  static void remove_leftovers(FileSystem& fs,
+                               const std::filesystem::path& path);
+
  private:
   FileSystem& fs_;
   int old_fd_;

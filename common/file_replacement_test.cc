@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
+#include "common/record_file.h"
 #include "common/runtime.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
@@ -60,6 +63,9 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
   } calls[] = {
       {"open", file, "open", false},
       {"fstat", file, "fstat", false},
+      // The look for new versions a killed run left: never a failure.
+      {"realpath", file, std::nullopt, true},
+      {"list_folder", folder, std::nullopt, true},
       {"pread", file, "read", false},
       // The new version begun.
       {"fstat", file, "fstat", false},
@@ -122,6 +128,33 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
     EXPECT_EQ(lab.read("Ref_mat.txt"), calls[i].replaced ? kNew : kOld);
     EXPECT_EQ(lab.files(), std::vector<std::string>{"Ref_mat.txt"});
   }
+}
+
+// A run killed while it rewrote a file left the new version beside it: the
+// next opening removes it, and only such names; a link or a folder of such
+// a name, and a copy a person named, are left alone.
+TEST(FileReplacement, NewVersionsLeftByAKilledRunAreRemoved) {
+  TempLab lab;
+  lab.write("Ref_mat.txt", kOld);
+  lab.write("Ref_mat.txt.new.a8Kz2Q", "half");
+  lab.write("Ref_mat.txt.Xq3zLp", "half, named as earlier versions did");
+  const std::vector<std::string> kept = {
+      "Cibles.txt.new.a8Kz2Q", "Ref_mat.txt.backup", "Ref_mat.txt.Backup",
+      "Ref_mat.txt.old123", "Ref_mat.txt.new.x",   "Ref_mat.txt.new.a8Kz2Q1"};
+  for (const std::string& name : kept) lab.write(name, "kept");
+  std::filesystem::create_symlink("Ref_mat.txt", lab.file("Ref_mat.txt.new.LinK01"));
+  std::filesystem::create_directory(lab.file("Ref_mat.txt.new.F0lder"));
+
+  RecordFile file(lab.file("Ref_mat.txt"), FilePosition::append,
+                  RecordStyle::plain);
+  file.close();
+
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"Ref_mat.txt", "Ref_mat.txt.new.F0lder",
+                                   "Ref_mat.txt.new.LinK01"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lab.files(), expected);
+  EXPECT_EQ(lab.read("Ref_mat.txt"), kOld);
 }
 
 // In a lab shared by a group, a member who does not own the file rewrites

@@ -1,5 +1,6 @@
 #include "common/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +51,24 @@ class RealFileSystem final : public FileSystem {
     return std::rename(from, to);
   }
   int unlink(const char* path) override { return ::unlink(path); }
+  int lstat(const char* path, struct stat* info) override {
+    return ::lstat(path, info);
+  }
+  bool list_folder(const char* folder,
+                   std::vector<std::string>& names) override {
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return false;
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
+  }
 };
 
 }  // namespace

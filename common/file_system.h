@@ -16,6 +16,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qc {
 
@@ -51,6 +52,11 @@ class FileSystem {
   virtual int mkostemp(char* name_template, int flags) = 0;
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
+  virtual int lstat(const char* path, struct stat* info) = 0;
+  // The names of the entries of `folder`, "." and ".." left out; false on
+  // a failure.
+  virtual bool list_folder(const char* folder,
+                           std::vector<std::string>& names) = 0;
 };
 
 // The operating system's own calls.

@@ -78,6 +78,8 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     throw FileError{"open", EEXIST};
   }
   regular_ = S_ISREG(info.st_mode);
+  // A run killed while it rewrote the file left its new version beside it.
+  if (regular_ && !read_only_) FileReplacement::remove_leftovers(fs_, path_);
   fd_ = fd;
   // Written over in place, such a file would lose every record beyond the
   // point where a write fails.

@@ -460,7 +460,7 @@ TEST(RecordFileWrite, WrittenRecordsAreSyncedBeforeTheClose) {
       {"empty, written from its start", "", FilePosition::start, true,
        {"pwrite", "fstat", "fsync", "close"}},
       {"only read", "old\r\n", FilePosition::start, false,
-       {"open", "fstat", "pread", "pread", "close"}},
+       {"list_folder", "pread", "pread", "close"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -152,4 +152,15 @@ int FaultyFileSystem::unlink(const char* path) {
   return real_.unlink(path);
 }
 
+int FaultyFileSystem::lstat(const char* path, struct stat* info) {
+  if (failing("lstat", last_component(path))) return -1;
+  return real_.lstat(path, info);
+}
+
+bool FaultyFileSystem::list_folder(const char* folder,
+                                   std::vector<std::string>& names) {
+  if (failing("list_folder", last_component(folder))) return false;
+  return real_.list_folder(folder, names);
+}
+
 }  // namespace qc::test

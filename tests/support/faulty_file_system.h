@@ -55,6 +55,9 @@ class FaultyFileSystem final : public FileSystem {
   int mkostemp(char* name_template, int flags) override;
   int rename(const char* from, const char* to) override;
   int unlink(const char* path) override;
+  int lstat(const char* path, struct stat* info) override;
+  bool list_folder(const char* folder,
+                   std::vector<std::string>& names) override;
 
  private:
   // Logs the call; true when it is to fail (errno then set).
