@@ -434,7 +434,7 @@ TEST(FileFaults, GroupSharedLab) {
     }
     if (c.last_status == 0) {
       // Trimmed to 50 by the first run, then one result filed by each.
-      EXPECT_EQ(lines_of(lab.read(kRefMatFile)).size(), 50 + c.users.size());
+      EXPECT_EQ(test::lines_of(lab.read(kRefMatFile)).size(), 50 + c.users.size());
     }
     for (const std::string& name : lab.files()) {
       EXPECT_EQ(name.find(".txt."), std::string::npos) << name;
