@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,7 @@ class RealFileSystem final : public FileSystem {
     errno = error;
     return error == 0;
   }
+  int flock(int fd, int operation) override { return ::flock(fd, operation); }
 };
 
 }  // namespace

@@ -57,6 +57,7 @@ class FileSystem {
   // a failure.
   virtual bool list_folder(const char* folder,
                            std::vector<std::string>& names) = 0;
+  virtual int flock(int fd, int operation) = 0;
 };
 
 // The operating system's own calls.

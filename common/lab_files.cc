@@ -1,5 +1,6 @@
 #include "common/lab_files.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -57,12 +58,16 @@ class TextRecord : public RecordSource {
   std::optional<std::string> text_;
 };
 
+// The items of one history record, in the order of its layout.
+std::array<OutItem, 4> items_of(const HistoryRecord& record) {
+  return {record.result, std::string_view(record.date), record.target,
+          record.sd};
+}
+
 void write_record(Runtime& rt, int unit, const HistoryRecord& record,
                   Runtime::Location loc) {
-  rt.write_fields(
-      unit, layouts().history_record,
-      {record.result, std::string_view(record.date), record.target, record.sd},
-      loc);
+  const std::array<OutItem, 4> items = items_of(record);
+  rt.write_fields(unit, layouts().history_record, items, loc);
 }
 
 // The lines of the open history after its first `count` records, as they
@@ -168,6 +173,62 @@ HistoryEnd read_records(Runtime& rt, std::int32_t& count,
   return end;
 }
 
+
+// The archive header as it stands in the file: 50 blanks, a date of 8
+// bytes, CR LF.
+constexpr std::size_t kArchiveHeaderSize = 60;
+constexpr std::size_t kArchiveHeaderBlanks = 50;
+
+// Whether `text` is the start of (or all of) an archive header with any
+// date followed by `body`.
+bool starts_batch(std::string_view text, std::string_view body) {
+  for (std::size_t i = 0; i < text.size() && i < kArchiveHeaderSize; ++i) {
+    const char c = text[i];
+    const bool fits = i < kArchiveHeaderBlanks        ? c == ' '
+                      : i < kArchiveHeaderSize - 2    ? c != '\r' && c != '\n'
+                      : i == kArchiveHeaderSize - 2 ? c == '\r'
+                                                      : c == '\n';
+    if (!fits) return false;
+  }
+  return text.size() <= kArchiveHeaderSize ||
+         body.starts_with(text.substr(kArchiveHeaderSize));
+}
+
+// What the end of the archive holds of an earlier append of the batch whose
+// records are `body`: the whole batch (its header may bear another day's
+// date: the run that wrote it ended before the history was rewritten), a
+// torn start of it (the last `bytes` bytes), or nothing.
+struct EarlierAppend {
+  enum Kind { none, whole, torn } kind = none;
+  std::size_t bytes = 0;
+};
+
+// `tail` is the end of the archive, at least one byte longer than a batch
+// unless `whole_file` says it is all of it.
+//
+// Why the trim looks at the archive before appending, rather than undoing
+// its append when the rewrite of the history fails: a run can be killed, or
+// the machine stop, at any instant between the append and the rename that
+// puts the new history in place, and nothing is left then to undo anything.
+// The next run reads the same 100 records and builds the very same batch;
+// finding it already at the end of the archive, it does not append it
+// twice, and finding only its torn start, it cuts that off and appends the
+// batch whole. A batch whose header and 50 records all stand there byte for
+// byte can only be this one: the records of two batches differ by date, and
+// a history put back from before its trim would only double them.
+EarlierAppend earlier_append(std::string_view tail, bool whole_file,
+                             std::string_view body) {
+  const std::size_t batch = kArchiveHeaderSize + body.size();
+  // The first line start whose rest is the batch or a start of it.
+  for (std::size_t at = whole_file ? 0 : 1; at < tail.size(); ++at) {
+    if (at > 0 && tail[at - 1] != '\n') continue;
+    const std::string_view rest = tail.substr(at);
+    if (rest.size() > batch || !starts_batch(rest, body)) continue;
+    return {rest.size() == batch ? EarlierAppend::whole : EarlierAppend::torn,
+            rest.size()};
+  }
+  return {};
+}
 }  // namespace
 
 bool fits_history_field(double value) {
@@ -228,15 +289,38 @@ HistoryEnd read_history_chart(Runtime& rt,
 void trim_history(Runtime& rt, std::span<const HistoryRecord> history,
                   std::string_view run_date, Runtime::Location loc) {
   const std::size_t half = history.size() / 2;
+  // The batch as the archive holds it: the header, then the older half.
+  std::vector<std::string> batch;
+  const OutItem date{run_date};
+  batch.push_back(compose(layouts().archive_header,
+                          std::span<const OutItem>(&date, 1))
+                      .front());
+  std::string body;
+  for (std::size_t i = 0; i < half; ++i) {
+    batch.push_back(
+        compose(layouts().history_record, items_of(history[i])).front());
+    body += batch.back();
+    body += "\r\n";
+  }
+
   // The archive batch goes out first and the history is rewritten only once
-  // it is safely there: a failure on either file then leaves every record in
-  // at least one of them.
+  // the batch is safely there (closing the archive syncs it): a failure on
+  // either file then leaves every record in at least one of them.
   rt.open_file(kArchiveUnit, kArchiveFile, FilePosition::append,
                RecordStyle::plain, loc);
-  rt.end_last_line(kArchiveUnit, loc);
-  rt.write_fields(kArchiveUnit, layouts().archive_header, {run_date}, loc);
-  for (std::size_t i = 0; i < half; ++i) {
-    write_record(rt, kArchiveUnit, history[i], loc);
+  const std::string tail =
+      rt.file_tail(kArchiveUnit, kArchiveHeaderSize + body.size() + 1, loc);
+  const EarlierAppend earlier = earlier_append(
+      tail, tail.size() <= kArchiveHeaderSize + body.size(), body);
+  if (earlier.kind == EarlierAppend::torn) {
+    rt.cut_file_tail(kArchiveUnit, earlier.bytes, loc);
+  }
+  if (earlier.kind != EarlierAppend::whole) {
+    rt.end_last_line(kArchiveUnit, loc);
+    for (const std::string& line : batch) {
+      rt.write_fields(kArchiveUnit, layouts().text, {std::string_view(line)},
+                      loc);
+    }
   }
   rt.close_file(kArchiveUnit, loc);
 

@@ -96,7 +96,9 @@ HistoryEnd read_history_chart(
 
 // Moves the older half of a full history to "Arch.txt" behind a header
 // dated `run_date`, then rewrites "Ref_mat.txt" with the newer half and
-// any lines that stood behind the records read.
+// any lines that stood behind the records read. Safe to repeat after a run
+// that failed or was killed part-way: a batch the archive already ends with
+// is not appended again, and a torn start of it is cut off first.
 void trim_history(Runtime& rt, std::span<const HistoryRecord> history,
                   std::string_view run_date,
                   Runtime::Location loc = Runtime::Location::current());

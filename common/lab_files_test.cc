@@ -177,7 +177,9 @@ const std::string kArchiveHeader = std::string(50, ' ') + "20010303\r\n";
 TEST(TrimHistory, KeepsTheNewestHalfAndArchivesTheOldest) {
   test::TempLab lab;
   lab.write(kRefMatFile, untidy_history());
-  const std::string earlier_archive = kArchiveHeader + tidy_records(1, 50);
+  // An earlier batch: older records, archived on another day.
+  const std::string earlier_archive =
+      std::string(50, ' ') + "20000601\r\n" + history_of(numbered(50), "20000101");
   lab.write(kArchiveFile, earlier_archive);
   const auto run = run_in(lab, [](Runtime& rt) {
     const auto history = records_of(rt);
@@ -263,6 +265,55 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
   // The older half is archived, the history untouched: nothing is lost.
   EXPECT_EQ(lab.read(kRefMatFile), full);
   EXPECT_EQ(lab.read(kArchiveFile), kArchiveHeader + history_of(numbered(50)));
+}
+
+// A trim repeated after an earlier run of it stopped part-way: the batch
+// that run appended, whole or torn, is found at the end of the archive;
+// the archive ends up holding it once, whole, and nothing of it twice.
+TEST(TrimHistory, ARepeatedTrimAppendsItsBatchOnce) {
+  const std::string earlier =
+      std::string(50, ' ') + "20000601\r\n" + history_of(numbered(50), "20000101");
+  // The batch as a run of the day before appended it.
+  const std::string before = std::string(50, ' ') + "20010302\r\n";
+  const std::string batch = history_of(numbered(50));
+  const struct {
+    const char* name;
+    std::string archive;   // as the earlier run left it
+    std::string expected;  // after the trim
+  } cases[] = {
+      {"no earlier append", earlier, earlier + kArchiveHeader + batch},
+      {"the whole batch, dated the day before", earlier + before + batch,
+       earlier + before + batch},
+      {"the whole batch, alone in the archive", before + batch,
+       before + batch},
+      {"the header torn", earlier + std::string(20, ' '),
+       earlier + kArchiveHeader + batch},
+      {"the header alone", earlier + before, earlier + kArchiveHeader + batch},
+      {"ten records", earlier + before + batch.substr(0, 440),
+       earlier + kArchiveHeader + batch},
+      {"a record torn", earlier + before + batch.substr(0, 460),
+       earlier + kArchiveHeader + batch},
+      {"the last line end torn", earlier + before + batch.substr(0, 2199),
+       earlier + kArchiveHeader + batch},
+      {"a torn start alone in the archive", before + batch.substr(0, 100),
+       kArchiveHeader + batch},
+      // Not this batch: kept as it stands, the line ended first.
+      {"another batch's start", earlier + before + batch.substr(44, 100),
+       earlier + before + batch.substr(44, 100) + "\r\n" + kArchiveHeader +
+           batch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempLab lab;
+    lab.write(kRefMatFile, history_of(numbered(100)));
+    lab.write(kArchiveFile, c.archive);
+    const auto run = run_in(lab, [](Runtime& rt) {
+      trim_history(rt, records_of(rt), rt.run_date_time().date);
+    });
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(lab.read(kArchiveFile), c.expected);
+    EXPECT_EQ(lab.read(kRefMatFile), history_of(numbered(100)).substr(50 * 44));
+  }
 }
 
 struct AppendCase {

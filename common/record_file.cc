@@ -30,17 +30,21 @@ RecordFile::RecordFile(const std::filesystem::path& path,
                        FileSystem& fs, LinkPolicy links)
     : fs_(fs), path_(path), style_(style) {
   const int no_links = links == LinkPolicy::refuse ? O_NOFOLLOW : 0;
+  // Appended records go to the end of the file as it is when they are
+  // written, whatever was appended since it was opened.
+  const int append = position == FilePosition::append ? O_APPEND : 0;
   // A missing file is made to exist at once, also when it is only read; it
   // is created apart from opening an existing one, so that its folder entry
   // can be synced once it is written.
   int fd = -1;
   if (links == LinkPolicy::follow) {
-    fd = fs_.open(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+    fd = fs_.open(path.c_str(), O_RDWR | O_CLOEXEC | append, 0);
   } else {
     errno = ENOENT;
   }
   if (fd < 0 && errno == ENOENT) {
-    fd = fs_.open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | no_links | O_CLOEXEC,
+    fd = fs_.open(path.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | no_links | O_CLOEXEC | append,
                   0666);
     if (fd >= 0) {
       created_ = true;
@@ -49,7 +53,7 @@ RecordFile::RecordFile(const std::filesystem::path& path,
       // follow, a file made meanwhile).
       fd = fs_.open(path.c_str(),
                     O_RDWR | (links == LinkPolicy::follow ? O_CREAT : no_links) |
-                        O_CLOEXEC,
+                        O_CLOEXEC | append,
                     0666);
     }
   }
@@ -96,6 +100,7 @@ RecordFile::RecordFile(const std::filesystem::path& path,
       throw FileError{"lseek", error};
     }
     position_ = end;
+    append_start_ = end;
   }
 }
 
@@ -285,6 +290,11 @@ void RecordFile::flush() {
     } else if (read_only_) {
       // A file opened for reading only took nothing, and cannot be cut.
       logical_end_.reset();
+    } else if (append_start_) {
+      // An append is all or nothing: the file is cut back to its size
+      // before it, so no part of a batch of records stays behind.
+      position_ = *append_start_;
+      logical_end_ = position_;
     } else {
       logical_end_ = position_;
     }
@@ -444,12 +454,11 @@ std::optional<off_t> RecordFile::trailing_end_mark() {
 void RecordFile::end_last_line() {
   flush();
   // An end-of-data byte with nothing but line ends behind it (the end-of-file
-  // mark of old editors) would hide every record appended after it: they go
-  // in its place, and closing cuts the file after them.
+  // mark of old editors) would hide every record appended after it: it is
+  // cut off, and they go in its place.
   if (replacement_ == Replacement::none) {
     if (const std::optional<off_t> mark = trailing_end_mark()) {
-      position_ = *mark;
-      buffer_.clear();
+      cut_tail(static_cast<std::size_t>(position_ - *mark));
     }
   }
   if (position_ == 0) return;
@@ -457,6 +466,37 @@ void RecordFile::end_last_line() {
     queue({"\r\n"}, std::nullopt);
     flush();
   }
+}
+
+std::string RecordFile::tail(std::size_t count) {
+  flush();
+  const off_t start =
+      position_ > static_cast<off_t>(count) ? position_ - static_cast<off_t>(count) : 0;
+  std::string bytes(static_cast<std::size_t>(position_ - start), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = fs_.pread(fd_, bytes.data() + got, bytes.size() - got,
+                                start + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError{"read", errno};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+void RecordFile::cut_tail(std::size_t count) {
+  flush();
+  const off_t end =
+      position_ > static_cast<off_t>(count) ? position_ - static_cast<off_t>(count) : 0;
+  if (fs_.ftruncate(fd_, end) != 0) throw FileError{"ftruncate", errno};
+  position_ = end;
+  append_start_ = end;
+  unsynced_ = true;
+  buffer_.clear();
 }
 
 void RecordFile::rewind() {

@@ -74,6 +74,12 @@ class RecordFile : public RecordSource {
   // appended writes over it and is read.
   void end_last_line();
 
+  // For a file opened to append: its last `count` bytes (all of it when
+  // shorter), and cutting off its last `count` bytes, where appending then
+  // goes on. What an append must recognise or remove of an earlier one.
+  std::string tail(std::size_t count);
+  void cut_tail(std::size_t count);
+
   // Finishes the file (held-back records sent, cut at the logical end when
   // written, a new version put in place of the old one) and closes it. What
   // was written is on the disk first: the file synced, and its folder too
@@ -136,6 +142,8 @@ class RecordFile : public RecordSource {
   bool unsynced_ = false;  // written in place since the last sync
   RecordStyle style_;
   off_t position_ = 0;  // held-back bytes included
+  // A file opened to append: where this opening's records begin.
+  std::optional<off_t> append_start_;
   std::optional<off_t> logical_end_;  // set once written
   bool end_of_file_ = false;
   bool data_ended_ = false;  // a 0x1A has been met

@@ -393,9 +393,9 @@ TEST(RecordFileWrite, RecordCutOffByAFullDiskIsNotKeptInPart) {
       {"rewritten report, closing line end", "an older report\r\n",
        FilePosition::start, RecordStyle::carriage_control, 0, {" a", " b"}, 5,
        "an older report\r\n", false},
+      // An append is all or nothing: the record that went out goes too.
       {"append, second record", "a\r\nb", FilePosition::append,
-       RecordStyle::plain, 0, {"rec-1", "rec-2"}, 4 + 7 + 3,
-       "a\r\nbrec-1\r\n", true},
+       RecordStyle::plain, 0, {"rec-1", "rec-2"}, 4 + 7 + 3, "a\r\nb", true},
       {"append, first record", "a\r\nb\r\n", FilePosition::append,
        RecordStyle::plain, 0, {"rec-1"}, 8, "a\r\nb\r\n", true},
       {"report, third line", "", FilePosition::start,

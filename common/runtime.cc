@@ -1,8 +1,11 @@
 #include "common/runtime.h"
 
+#include <fcntl.h>
 #include <fenv.h>
+#include <sys/file.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -66,6 +69,7 @@ struct Runtime::Impl {
   KeyboardSource keyboard;
   std::map<int, std::unique_ptr<RecordFile>> files;
   std::map<int, std::string> last_records;
+  int folder_lock = -1;  // the lab folder, held locked
   // The strings of the last write operation, composed over by the next one
   // so that a run of writes reuses their room.
   std::vector<std::string> composed;
@@ -169,6 +173,42 @@ Runtime::~Runtime() {
   // still leave every file as a normal end would.
   while (impl_->close_next()) {
   }
+  if (impl_->folder_lock >= 0) impl_->fs.close(impl_->folder_lock);
+}
+
+// One writer at a time: runs that write the lab's files take an exclusive
+// lock on the folder itself (no lock file to create, to leave behind or to
+// be removed by hand), which the system drops when the process ends, however
+// it ends. A run that finds the folder taken ends at once instead of
+// waiting: pendra holds the folder while its operator types the day's
+// result, which may take any time, and a second screen that silently hung
+// would look broken. Ending with a plain diagnostic, before any file is
+// opened or created, tells the operator what to do and changes nothing.
+void Runtime::lock_folder(Location loc) {
+  if (impl_->folder_lock >= 0) return;
+  FileSystem& fs = impl_->fs;
+  const auto cannot_lock = [&](const char* system_call, int error) {
+    Diagnostic d;
+    d.lines.push_back(
+        error == EWOULDBLOCK
+            ? std::string("Another run is using the lab folder; nothing was "
+                          "done, try again when it has ended.")
+            : "The lab folder could not be locked (system call=" +
+                  std::string(system_call) + ", errno=" +
+                  std::to_string(error) + ").");
+    d.lines.push_back(location_line(loc));
+    fail(d, loc);
+  };
+  const int fd =
+      fs.open(impl_->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) cannot_lock("open", errno);
+  while (fs.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    fs.close(fd);
+    cannot_lock("flock", error);
+  }
+  impl_->folder_lock = fd;
 }
 
 RunDateTime Runtime::run_date_time() {
@@ -220,6 +260,22 @@ void Runtime::end_last_line(int unit, Location loc) {
 std::optional<EndMark> Runtime::end_mark(int unit, Location loc) {
   try {
     return impl_->file(unit).end_mark();
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, located(e, loc));
+  }
+}
+
+std::string Runtime::file_tail(int unit, std::size_t count, Location loc) {
+  try {
+    return impl_->file(unit).tail(count);
+  } catch (const FileError& e) {
+    fail_io(unit, e.system_call, e.error, located(e, loc));
+  }
+}
+
+void Runtime::cut_file_tail(int unit, std::size_t count, Location loc) {
+  try {
+    impl_->file(unit).cut_tail(count);
   } catch (const FileError& e) {
     fail_io(unit, e.system_call, e.error, located(e, loc));
   }

@@ -98,6 +98,16 @@ class Runtime {
   // Before appending: ends the file's last line when it lacks its line end,
   // after taking back an end-of-data byte that ends the file.
   void end_last_line(int unit, Location loc = Location::current());
+  // For a file opened to append: its last `count` bytes (all of it when
+  // shorter), and cutting them off.
+  std::string file_tail(int unit, std::size_t count,
+                        Location loc = Location::current());
+  void cut_file_tail(int unit, std::size_t count,
+                     Location loc = Location::current());
+  // Takes the lab folder for this run alone: a second run that finds it
+  // taken ends at once with a diagnostic, before it touches any file. The
+  // folder stays taken until the Runtime ends.
+  void lock_folder(Location loc = Location::current());
   bool is_open(int unit) const;
   // After a read of `unit` met the end of its data: the 0x1A that ended it,
   // if it was one.

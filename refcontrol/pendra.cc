@@ -55,6 +55,9 @@ struct Screen {
 }  // namespace
 
 void run(qc::Runtime& rt) {
+  // The history is read, trimmed and filed by this run alone: another run
+  // appending or trimming in between would lose records.
+  rt.lock_folder();
   const Screen screen;
   const std::string run_date = rt.run_date_time().date;
 

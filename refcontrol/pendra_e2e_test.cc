@@ -92,14 +92,9 @@ TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   EXPECT_EQ(first_line(result.err),
             "An I/O error was detected (system call=write, errno=27, unit=12).");
   EXPECT_EQ(lab.read(qc::kRefMatFile), history);
-  // What reached the archive are whole records only.
-  const std::string archive = lab.read(qc::kArchiveFile);
-  ASSERT_EQ(archive.substr(0, earlier.size()), earlier);
-  const std::string batch =
-      std::string(50, ' ') + "20010303\r\n" + history_of(qc::test::numbered(50));
-  const std::string written = archive.substr(earlier.size());
-  EXPECT_EQ(written, batch.substr(0, written.size()));
-  EXPECT_EQ(written.size() % 44, 60 % 44);  // the header, then whole lines
+  // Nothing of the batch stays in the archive: it goes in whole or not at
+  // all.
+  EXPECT_EQ(lab.read(qc::kArchiveFile), earlier);
 }
 
 std::string run_day(int day_index) {

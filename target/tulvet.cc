@@ -227,6 +227,9 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
 }  // namespace
 
 void run(qc::Runtime& rt) {
+  // The target must not change under a run of pendra, nor two targets be
+  // set at once: the lab folder is this run's alone.
+  rt.lock_folder();
   const Layouts layouts;
   const std::string date_text = rt.run_date_time().date + "  ";
   rt.open_file(qc::kHistoryUnit, qc::kRefMatFile);

@@ -2,7 +2,10 @@
 // target and a day's series, and the runs of the real programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/lab_files.h"
@@ -31,6 +34,16 @@ inline std::string history(int count) {
 // "Cibles.txt".
 void history_lab(const test::TempLab& lab, int count);
 
+// Labs, each as the program finds it on the morning of the run.
+
+// Twelve accepted results, a fixed target of 0.8 and 0.02, two refused
+// results: 0.81 is accepted, 0.9 refused.
+void daily_lab(const test::TempLab& lab);
+
+// A full history, to be trimmed, and an archive holding one earlier batch
+// (older records than the history's, filed in 2000).
+void full_history_lab(const test::TempLab& lab);
+
 // A run in `lab` with `input` as the whole keyboard input; at the fixed time
 // where the clock matters (the name of the series report).
 enum class Clock { system, fixed };
@@ -46,5 +59,16 @@ struct InProcessRun {
 };
 InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
                             std::string input, FileSystem& fs);
+
+// Whether the history files of `lab` hold every record they held in
+// `before` exactly once, across "Ref_mat.txt", "Arch.txt" and
+// "Refus\xE9s.txt"; besides them only records whose result field (columns
+// 1-8) is one of `day_results`, each at most once, or exactly once when it
+// is among `filed`; the archive only whole batches (a header, then 50
+// records); and no file beside the lab's own.
+testing::AssertionResult every_record_once(
+    const test::TempLab& lab, const Files& before,
+    const std::vector<std::string>& day_results,
+    const std::vector<std::string>& filed);
 
 }  // namespace qc::faults

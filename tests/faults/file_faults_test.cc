@@ -41,20 +41,6 @@ using test::io_error;
 
 // Labs, each as the program finds it on the morning of the run.
 
-// Twelve accepted results, a fixed target of 0.8 and 0.02, two refused
-// results: 0.81 is accepted, 0.9 refused.
-void daily_lab(const test::TempLab& lab) {
-  history_lab(lab, 12);
-  lab.write(kRefusesFile, test::ref_line(0.95, "20010301", 0.8, 0.02) +
-                          test::ref_line(0.62, "20010302", 0.8, 0.02));
-}
-
-// A full history, to be trimmed, and an archive holding one earlier batch.
-void full_history_lab(const test::TempLab& lab) {
-  history_lab(lab, 100);
-  lab.write(kArchiveFile, std::string(50, ' ') + "20000601\r\n" + history(50));
-}
-
 // A history for tulvet, and the target of an earlier run.
 void target_lab(const test::TempLab& lab) {
   history_lab(lab, 12);

@@ -163,4 +163,9 @@ bool FaultyFileSystem::list_folder(const char* folder,
   return real_.list_folder(folder, names);
 }
 
+int FaultyFileSystem::flock(int fd, int operation) {
+  if (failing("flock", fd)) return -1;
+  return real_.flock(fd, operation);
+}
+
 }  // namespace qc::test

@@ -58,6 +58,7 @@ class FaultyFileSystem final : public FileSystem {
   int lstat(const char* path, struct stat* info) override;
   bool list_folder(const char* folder,
                    std::vector<std::string>& names) override;
+  int flock(int fd, int operation) override;
 
  private:
   // Logs the call; true when it is to fail (errno then set).
