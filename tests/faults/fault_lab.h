@@ -60,6 +60,11 @@ struct InProcessRun {
 InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
                             std::string input, FileSystem& fs);
 
+// The diagnostic of a run that finds the lab folder in use by another.
+inline constexpr const char* kFolderInUse =
+    "Another run is using the lab folder; nothing was done, try again when "
+    "it has ended.";
+
 // Whether the history files of `lab` hold every record they held in
 // `before` exactly once, across "Ref_mat.txt", "Arch.txt" and
 // "Refus\xE9s.txt"; besides them only records whose result field (columns

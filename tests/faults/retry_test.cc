@@ -135,10 +135,7 @@ TEST(OneWriterAtATime, ASecondRunEndsAndTouchesNothing) {
     test::FaultyFileSystem file_system;
     const InProcessRun second = run_in_process(c.program, lab, c.input, file_system);
     EXPECT_EQ(second.exit_status, 12);
-    EXPECT_TRUE(one_diagnostic(
-        second.err,
-        "Another run is using the lab folder; nothing was done, try again "
-        "when it has ended."));
+    EXPECT_TRUE(one_diagnostic(second.err, kFolderInUse));
     EXPECT_EQ(regular_files(lab), before);
     EXPECT_EQ(lab.files().size(), before.size());
     // The folder only is opened and locked: no file of the lab.
