@@ -66,6 +66,7 @@ RecordFile::RecordFile(const std::filesystem::path& path,
       throw FileError{"open", errno == ENOENT ? rw_error : errno};
     }
     read_only_ = true;
+    write_refusal_ = rw_error;
   }
   struct stat info;
   if (fs_.fstat(fd, &info) != 0) {
@@ -281,7 +282,12 @@ void RecordFile::flush() {
     while (failed->end <= done) ++failed;
     const std::size_t whole =
         failed == pending_records_.begin() ? 0 : (failed - 1)->end;
-    const FileError failure{"write", error, failed->origin};
+    // A file that refused to be opened for writing fails its first write
+    // with EBADF, which says nothing to the lab: name the refusal instead.
+    const FileError failure =
+        read_only_ && error == EBADF
+            ? FileError{"open", write_refusal_, failed->origin}
+            : FileError{"write", error, failed->origin};
     write_failed_ = true;
     position_ = start + static_cast<off_t>(whole);
     if (replacement_ == Replacement::active) {

@@ -137,6 +137,7 @@ class RecordFile : public RecordSource {
   Replacement replacement_ = Replacement::none;
   std::unique_ptr<FileReplacement> new_version_;  // while active
   bool read_only_ = false;
+  int write_refusal_ = 0;  // why a read-only file could not be opened to write
   bool regular_ = false;   // a regular file, which can be synced
   bool created_ = false;   // missing, and created by this opening
   bool unsynced_ = false;  // written in place since the last sync

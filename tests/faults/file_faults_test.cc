@@ -479,7 +479,7 @@ TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
   } cases[] = {
 #ifdef QC_PENDRA_BINARY
       // The history opens for reading only; the record then cannot go in.
-      {QC_PENDRA_BINARY, daily_lab, "0.81\n", io_error("write", EBADF, 10)},
+      {QC_PENDRA_BINARY, daily_lab, "0.81\n", io_error("open", EACCES, 10)},
       {QC_PENDRA_BINARY, target_lab, "0.9\n", io_error("open", EACCES, 10)},
       {QC_PENDRA_BINARY, [](const test::TempLab& lab) {
          history_lab(lab, 100);
@@ -492,7 +492,7 @@ TEST_F(ReadOnlyLab, EveryProgramEndsWhereItWouldWrite) {
 #endif
 #ifdef QC_TULVET_BINARY
       {QC_TULVET_BINARY, target_lab, "g\nf\n0.02\ny\n",
-       io_error("write", EBADF, 11)},
+       io_error("open", EACCES, 11)},
       {QC_TULVET_BINARY, target_lab, "g\nf\n0.02\ny\n",
        io_error("open", EACCES, 11), true},
 #endif
