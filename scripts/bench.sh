@@ -7,6 +7,12 @@
 # two medians, and the peak resident memory. The chart program is timed from
 # its start to the first painted chart, on a private X server.
 #
+# The console programs sync what they write, which costs what the disk
+# costs, so each is measured twice: with its lab folder on the disk that
+# holds the working tree (under build/bench/), rows marked "(disk)", and on
+# a tmpfs (/dev/shm), rows marked "(tmpfs)", where a sync costs next to
+# nothing. The chart only reads and is measured once, on the disk.
+#
 #   scripts/bench.sh            # 50 runs each (20 for the chart)
 #   RUNS=200 scripts/bench.sh   # more runs
 set -euo pipefail
@@ -23,13 +29,30 @@ cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/bench -j"$(nproc)" >/dev/null
 run="build/bench/bench_run"
 
+# The lab folders of the runs: one on the disk that holds the working tree,
+# one on a tmpfs. The files they are refilled from before every run are kept
+# in $work.
 work=$(mktemp -d /tmp/qc-bench-labs.XXXXXX)
+disk=""
+tmpfs=""
 xvfb_pid=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  if [ -n "$disk" ]; then rm -rf "$disk"; fi
+  if [ -n "$tmpfs" ]; then rm -rf "$tmpfs"; fi
 }
 trap cleanup EXIT
+disk=$(mktemp -d "$root/build/bench/labs.XXXXXX")
+disk_type=$(stat -f -c %T "$disk")
+if [ "$disk_type" = tmpfs ]; then
+  echo "warning: $root/build/bench is on a tmpfs here: the (disk) rows do not measure a disk" >&2
+fi
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+  tmpfs=$(mktemp -d /dev/shm/qc-bench-labs.XXXXXX)
+else
+  echo "warning: /dev/shm is not a tmpfs here: no (tmpfs) rows" >&2
+fi
 
 # The day's series: 1000 samples, of which 300 retained (means from 0.2 to
 # 2.8 g/kg, replicates a few thousandths apart) and 700 excluded (means of
@@ -62,29 +85,37 @@ printf '0.801\n' >"$work/pendra.in"
 printf 'c\n100\nc\n100\ny\n' >"$work/tulvet.in"
 
 results=()
-measure() {  # name, then bench_run arguments
-  local name=$1
-  shift
+measure() {  # name, the folder to make the lab folder in, then bench_run arguments
+  local name=$1 base=$2
+  shift 2
   local line
-  if line=$("$run" --floor "$root/build/bench/bench_floor" "$@"); then
+  if line=$(TMPDIR=$base "$run" --floor "$root/build/bench/bench_floor" "$@"); then
     results+=("$name $line")
   else
     results+=("$name failed")
   fi
 }
 
-measure "start-up floor" --runs "$runs" -- "$root/build/bench/bench_floor"
-if [ -x build/series/morsk ]; then
-  measure morsk --runs "$runs" --lab "$work/series" -- "$root/build/series/morsk"
-fi
-if [ -x build/refcontrol/pendra ]; then
-  measure pendra --runs "$runs" --lab "$work/history" --input "$work/pendra.in" \
-    -- "$root/build/refcontrol/pendra"
-fi
-if [ -x build/target/tulvet ]; then
-  measure tulvet --runs "$runs" --lab "$work/history" --input "$work/tulvet.in" \
-    -- "$root/build/target/tulvet"
-fi
+# The console programs, on the disk and then on the tmpfs: label, folder.
+console() {
+  local label=$1 base=$2
+  if [ -x build/series/morsk ]; then
+    measure "morsk ($label)" "$base" --runs "$runs" --lab "$work/series" \
+      -- "$root/build/series/morsk"
+  fi
+  if [ -x build/refcontrol/pendra ]; then
+    measure "pendra ($label)" "$base" --runs "$runs" --lab "$work/history" \
+      --input "$work/pendra.in" -- "$root/build/refcontrol/pendra"
+  fi
+  if [ -x build/target/tulvet ]; then
+    measure "tulvet ($label)" "$base" --runs "$runs" --lab "$work/history" \
+      --input "$work/tulvet.in" -- "$root/build/target/tulvet"
+  fi
+}
+
+measure "start-up floor" "$disk" --runs "$runs" -- "$root/build/bench/bench_floor"
+console disk "$disk"
+if [ -n "$tmpfs" ]; then console tmpfs "$tmpfs"; fi
 
 # The chart: its window on a private X server, timed until the first pixel
 # of the results' colour is shown.
@@ -97,7 +128,7 @@ if [ -x build/chart/ravlin ] && command -v Xvfb >/dev/null; then
       # The socket appears before the server takes connections: wait until
       # it answers.
       for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-      measure "ravlin (to chart)" --runs "$chart_runs" --lab "$work/history" \
+      measure "ravlin (to chart)" "$disk" --runs "$chart_runs" --lab "$work/history" \
         --window "inter-s" --colour d300d3 -- "$root/build/chart/ravlin"
       break
     fi
@@ -120,3 +151,5 @@ echo "$runs runs each after 3 warm-up runs (the chart: $chart_runs); every run s
 echo "same lab folder. morsk: 300 retained and 700 excluded samples; pendra: a full"
 echo "history of 100 records (trimmed by every run); tulvet: target and standard"
 echo "deviation computed from the 100 records."
+echo "(disk): lab folders in $root/build/bench ($disk_type)."
+if [ -n "$tmpfs" ]; then echo "(tmpfs): lab folders in /dev/shm (tmpfs)."; fi
