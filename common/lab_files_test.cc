@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/in_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/lab_records.h"
@@ -263,6 +265,43 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
   EXPECT_EQ(run.status, 12);
   EXPECT_NE(run.error.find("unit=10)."), std::string::npos) << run.error;
   // The older half is archived, the history untouched: nothing is lost.
+  EXPECT_EQ(lab.read(kRefMatFile), full);
+  EXPECT_EQ(lab.read(kArchiveFile), kArchiveHeader + history_of(numbered(50)));
+}
+
+// The same refusal in-process, where it binds root too: the history's
+// open for writing is refused, the file opens for reading only, and the
+// diagnostic names the refusal rather than a bad descriptor.
+TEST(TrimHistory, AHistoryRefusedForWritingKeepsItsRecords) {
+  const std::string full = history_of(numbered(100));
+  const auto trim = [](Runtime& rt) {
+    trim_history(rt, records_of(rt), "20010303");
+  };
+  // Which call opens the history for the rewrite: its second open.
+  std::size_t rewrite_open = 0;
+  {
+    test::TempLab lab;
+    lab.write(kRefMatFile, full);
+    test::FaultyFileSystem fs;
+    run_in(lab, trim, {}, fs);
+    int opens = 0;
+    for (std::size_t i = 0; i < fs.calls().size(); ++i) {
+      const auto& call = fs.calls()[i];
+      if (call.function == "open" && call.file == kRefMatFile && ++opens == 2) {
+        rewrite_open = i;
+        break;
+      }
+    }
+    ASSERT_EQ(opens, 2);
+  }
+  test::TempLab lab;
+  lab.write(kRefMatFile, full);
+  test::FaultyFileSystem fs;
+  fs.fail_call(rewrite_open, EACCES);
+  const auto run = run_in(lab, trim, {}, fs);
+  EXPECT_EQ(run.status, 12);
+  EXPECT_EQ(run.error.substr(0, run.error.find('\r')),
+            "An I/O error was detected (system call=open, errno=13, unit=10).");
   EXPECT_EQ(lab.read(kRefMatFile), full);
   EXPECT_EQ(lab.read(kArchiveFile), kArchiveHeader + history_of(numbered(50)));
 }
