@@ -159,6 +159,58 @@ TEST(RunsAtOnce, EachFilesItsResultOrEndsTouchingNothing) {
   RecordProperty("second_run_refused", refused);
 }
 
+// While another run holds the lab folder, a pendra and a tulvet started
+// meanwhile end at once with the diagnostic of a folder in use, touching
+// nothing.
+void expect_kept_out(const test::TempLab& lab) {
+  const Files held = regular_files(lab);
+  for (const char* binary : {QC_PENDRA_BINARY, QC_TULVET_BINARY}) {
+    SCOPED_TRACE(binary);
+    const test::ProcessResult second =
+        test::run_process(binary, options_for(lab, "0.812\n"));
+    EXPECT_EQ(second.exit_status, 12);
+    EXPECT_TRUE(one_diagnostic(second.err, kFolderInUse));
+    EXPECT_EQ(regular_files(lab), held);
+  }
+}
+
+// A trimming pendra held at its first write (strace delays it): a second
+// pendra and a tulvet started while it is held end at once, touching
+// nothing; the held run then completes its trim and files its result.
+TEST(RunsAtOnce, ARunHeldAtItsWriteKeepsOthersOut) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << "no " << kStrace;
+  test::TempLab lab;
+  full_history_lab(lab);
+  const Files before = regular_files(lab);
+  const std::filesystem::path trace =
+      lab.path() / ".." / (lab.path().filename().string() + ".held");
+  // On the system clock: strace's delay would never end under a frozen one.
+  test::ProcessOptions options = options_for(lab, "0.811\n");
+  options.args = {"-qq", "-y", "-o", trace.string(), "-e", "trace=pwrite64",
+                  "-e", "inject=pwrite64:delay_enter=3000000:when=1", "--",
+                  QC_PENDRA_BINARY};
+  test::ProcessResult held;
+  std::thread first([&] { held = test::run_process(kStrace, options); });
+  // strace writes the call as it enters it, before the delay.
+  bool entered = false;
+  for (int k = 0; k < 200 && !entered; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    entered = text.str().find("pwrite64(") != std::string::npos;
+  }
+  if (entered) {
+    expect_kept_out(lab);
+  }
+  first.join();
+  std::filesystem::remove(trace);
+  ASSERT_TRUE(entered) << "the held run never reached its write";
+  EXPECT_EQ(held.exit_status, 0) << held.err;
+  EXPECT_TRUE(every_record_once(lab, before, {result_field("0.811")},
+                                {result_field("0.811")}));
+}
+
 // pendra holds the lab folder while the operator types the day's result; a
 // second pendra, and a tulvet, started meanwhile end at once, touching
 // nothing; the first then files its result.
@@ -169,15 +221,7 @@ TEST(RunsAtOnce, ARunWaitingForItsOperatorKeepsOthersOut) {
   options.folder = lab.path();
   test::PtyRun first(QC_PENDRA_BINARY, options);
   ASSERT_TRUE(first.wait_for("?  "));
-  const Files held = regular_files(lab);
-  for (const char* binary : {QC_PENDRA_BINARY, QC_TULVET_BINARY}) {
-    SCOPED_TRACE(binary);
-    const test::ProcessResult second =
-        test::run_process(binary, options_for(lab, "0.812\n"));
-    EXPECT_EQ(second.exit_status, 12);
-    EXPECT_TRUE(one_diagnostic(second.err, kFolderInUse));
-    EXPECT_EQ(regular_files(lab), held);
-  }
+  expect_kept_out(lab);
   first.send("0.811\n");
   ASSERT_TRUE(first.wait_for("Press Enter"));
   first.send("\n");
