@@ -50,6 +50,13 @@ std::source_location located(const FileError& e,
   return e.origin.value_or(loc);
 }
 
+// Ends the run with the diagnostic of a failed operation on the file of
+// `unit`.
+[[noreturn]] void fail_file(Runtime& runtime, int unit, const FileError& e,
+                            const std::source_location& loc) {
+  runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
+}
+
 }  // namespace
 
 struct Runtime::Impl {
@@ -90,6 +97,18 @@ struct Runtime::Impl {
   RecordSource& source(int unit) {
     if (unit == kKeyboardUnit) return keyboard;
     return file(unit);
+  }
+
+  // Runs `op` on the open file of `unit`; a failure of the file ends the run
+  // with its diagnostic.
+  template <typename Op>
+  auto on_file(Runtime& runtime, int unit, const std::source_location& loc,
+               Op op) {
+    try {
+      return op(file(unit));
+    } catch (const FileError& e) {
+      fail_file(runtime, unit, e, loc);
+    }
   }
 
   // Sends records to the error stream, each with its line end, no control
@@ -148,8 +167,7 @@ struct Runtime::Impl {
   void flush_before_console(Runtime& runtime,
                             const std::source_location& loc) {
     if (auto failed = flush_files()) {
-      runtime.fail_io(failed->first, failed->second.system_call,
-                      failed->second.error, located(failed->second, loc));
+      fail_file(runtime, failed->first, failed->second, loc);
     }
   }
 
@@ -233,7 +251,7 @@ void Runtime::open_file(int unit, std::string_view name, FilePosition position,
         style, impl_->fs, links);
   } catch (const FileError& e) {
     impl_->files.erase(unit);
-    fail_io(unit, e.system_call, e.error, located(e, loc));
+    fail_file(*this, unit, e, loc);
   }
 }
 
@@ -245,48 +263,38 @@ void Runtime::close_file(int unit, Location loc) {
   try {
     file->close();
   } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
+    fail_file(*this, unit, e, loc);
   }
 }
 
 void Runtime::end_last_line(int unit, Location loc) {
-  try {
-    impl_->file(unit).end_last_line();
-  } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
-  }
+  impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
+    return file.end_last_line();
+  });
 }
 
 std::optional<EndMark> Runtime::end_mark(int unit, Location loc) {
-  try {
-    return impl_->file(unit).end_mark();
-  } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
-  }
+  return impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
+    return file.end_mark();
+  });
 }
 
 std::string Runtime::file_tail(int unit, std::size_t count, Location loc) {
-  try {
-    return impl_->file(unit).tail(count);
-  } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
-  }
+  return impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
+    return file.tail(count);
+  });
 }
 
 void Runtime::cut_file_tail(int unit, std::size_t count, Location loc) {
-  try {
-    impl_->file(unit).cut_tail(count);
-  } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
-  }
+  impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
+    return file.cut_tail(count);
+  });
 }
 
 void Runtime::rewind_file(int unit, Location loc) {
-  try {
-    impl_->file(unit).rewind();
-  } catch (const FileError& e) {
-    fail_io(unit, e.system_call, e.error, located(e, loc));
-  }
+  impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
+    return file.rewind();
+  });
 }
 
 bool Runtime::is_open(int unit) const { return impl_->files.contains(unit); }
@@ -324,7 +332,7 @@ void Runtime::Impl::send_records(Runtime& runtime, int unit,
       }
     }
   } catch (const FileError& e) {
-    runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
+    fail_file(runtime, unit, e, loc);
   } catch (const ConsoleError& e) {
     runtime.fail_io(e.unit, e.operation, 0, loc);
   }
@@ -356,7 +364,7 @@ ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
     RecordingSource recording(source(unit), last_records[unit]);
     return read(recording);
   } catch (const FileError& e) {
-    runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
+    fail_file(runtime, unit, e, loc);
   } catch (const ConsoleError& e) {
     runtime.fail_io(e.unit, e.operation, 0, loc);
   }
@@ -479,8 +487,7 @@ void Runtime::stop_run() {
   impl_->flush_before_console(*this, here);
   if (impl_->screen.send_pending() != 0) fail_io(kScreenUnit, "write", 0, here);
   if (auto failed = impl_->close_next()) {
-    fail_io(failed->first, failed->second.system_call, failed->second.error,
-            located(failed->second, here));
+    fail_file(*this, failed->first, failed->second, here);
   }
   throw RunEnded{0};
 }
