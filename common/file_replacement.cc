@@ -99,19 +99,14 @@ void FileReplacement::copy_old_bytes(off_t end) {
   while (end_ < end) {
     bytes.resize(static_cast<std::size_t>(
         std::min<off_t>(end - end_, static_cast<off_t>(kCopyChunk))));
-    const ssize_t n = fs_.pread(old_fd_, bytes.data(), bytes.size(), end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError{"read", errno};
-    }
+    const std::size_t n =
+        read_at(fs_, old_fd_, bytes.data(), bytes.size(), end_);
     if (n == 0) break;
     std::size_t done = 0;
-    const int error = write_at(
-        fs_, fd_,
-        std::string_view(bytes).substr(0, static_cast<std::size_t>(n)), end_,
-        done);
+    const int error =
+        write_at(fs_, fd_, std::string_view(bytes).substr(0, n), end_, done);
     if (error != 0) throw FileError{"write", error};
-    end_ += n;
+    end_ += static_cast<off_t>(n);
   }
 }
 

@@ -94,6 +94,15 @@ void sync_folder(FileSystem& fs, const std::filesystem::path& folder) {
   fs.close(fd);
 }
 
+std::size_t read_at(FileSystem& fs, int fd, char* bytes, std::size_t count,
+                    off_t offset) {
+  for (;;) {
+    const ssize_t n = fs.pread(fd, bytes, count, offset);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw FileError{"read", errno};
+  }
+}
+
 int write_at(FileSystem& fs, int fd, std::string_view bytes, off_t offset,
              std::size_t& done) {
   done = 0;

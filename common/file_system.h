@@ -67,6 +67,12 @@ FileSystem& real_file_system();
 // or renamed there is then on the disk under its name. Throws FileError.
 void sync_folder(FileSystem& fs, const std::filesystem::path& folder);
 
+// Reads up to `count` bytes at `offset` of `fd` into `bytes`, a read that a
+// signal interrupts made again: the number of bytes read, 0 at the end of
+// the file. Throws FileError.
+std::size_t read_at(FileSystem& fs, int fd, char* bytes, std::size_t count,
+                    off_t offset);
+
 // Writes `bytes` at `offset` of `fd`, counting in `done` the bytes that went
 // out; 0, or the errno value that stopped it.
 int write_at(FileSystem& fs, int fd, std::string_view bytes, off_t offset,

@@ -204,20 +204,18 @@ bool RecordFile::fill() {
     return true;
   }
   buffer_.resize(kChunk);
-  for (;;) {
+  std::size_t n = 0;
+  try {
     // While a new version is written, the bytes from the position on are
     // still the old version's: nothing of this run was written there.
-    const ssize_t n = fs_.pread(fd_, buffer_.data(), kChunk, position_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      buffer_.clear();
-      throw FileError{"read", error};
-    }
-    buffer_.resize(static_cast<std::size_t>(n));
-    buffer_start_ = position_;
-    return n > 0;
+    n = read_at(fs_, fd_, buffer_.data(), kChunk, position_);
+  } catch (const FileError&) {
+    buffer_.clear();
+    throw;
   }
+  buffer_.resize(n);
+  buffer_start_ = position_;
+  return n > 0;
 }
 
 // CR bytes are dropped wherever they stand, a byte 0x1A ends the data, LF
@@ -401,9 +399,7 @@ char RecordFile::byte_at(off_t at) {
       replacement_ == Replacement::active && at < new_version_->end()
           ? new_version_->fd()
           : fd_;
-  while (fs_.pread(fd, &byte, 1, at) < 0) {
-    if (errno != EINTR) throw FileError{"read", errno};
-  }
+  read_at(fs_, fd, &byte, 1, at);
   return byte;
 }
 
@@ -415,18 +411,14 @@ std::optional<EndMark> RecordFile::end_mark() {
   mark.starts_line = position_ == 0 || byte_at(position_ - 1) == '\n';
   std::string bytes(kChunk, '\0');
   for (off_t at = position_ + 1;;) {
-    const ssize_t n = fs_.pread(fd_, bytes.data(), bytes.size(), at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError{"read", errno};
-    }
+    const std::size_t n = read_at(fs_, fd_, bytes.data(), bytes.size(), at);
     if (n == 0) break;
-    const std::string_view got(bytes.data(), static_cast<std::size_t>(n));
+    const std::string_view got(bytes.data(), n);
     if (got.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
       mark.data_behind = true;
       break;
     }
-    at += n;
+    at += static_cast<off_t>(n);
   }
   return mark;
 }
@@ -438,13 +430,10 @@ std::optional<off_t> RecordFile::trailing_end_mark() {
     const off_t start = end - std::min(end, static_cast<off_t>(kChunk));
     const auto size = static_cast<std::size_t>(end - start);
     bytes.resize(size);
-    const ssize_t n = fs_.pread(fd_, bytes.data(), size, start);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError{"read", errno};
-    }
     // Shorter than the position: not the file this was opened on any more.
-    if (static_cast<std::size_t>(n) < size) return std::nullopt;
+    if (read_at(fs_, fd_, bytes.data(), size, start) < size) {
+      return std::nullopt;
+    }
     for (std::size_t i = size; i-- > 0;) {
       if (bytes[i] == '\x1A') {
         mark = start + static_cast<off_t>(i);
@@ -481,14 +470,11 @@ std::string RecordFile::tail(std::size_t count) {
   std::string bytes(static_cast<std::size_t>(position_ - start), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = fs_.pread(fd_, bytes.data() + got, bytes.size() - got,
-                                start + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError{"read", errno};
-    }
+    const std::size_t n = read_at(fs_, fd_, bytes.data() + got,
+                                  bytes.size() - got,
+                                  start + static_cast<off_t>(got));
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    got += n;
   }
   bytes.resize(got);
   return bytes;
