@@ -11,42 +11,37 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/record_file.h"
 #include "common/runtime.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/in_process.h"
 #include "tests/support/lab.h"
 
 namespace qc {
 namespace {
 
 using test::FaultyFileSystem;
+using test::RunResult;
 using test::TempLab;
 
 const std::string kOld = "old 1\r\nold 2\r\nold 3\r\n";
 const std::string kNew = "old 1\r\n new 1\r\n new 2\r\n";
 
-struct Outcome {
-  int status;
-  std::string error;
-};
-
 // Reads the first record of a history of three, then writes two records
 // after it: a new version takes over the record read, then the two written.
-Outcome rewrite(const TempLab& lab, FaultyFileSystem& fs) {
+RunResult rewrite(const TempLab& lab, FaultyFileSystem& fs) {
   lab.write("Ref_mat.txt", kOld);
-  MemoryConsole console;
-  Runtime runtime(console, test::fixed_clock(test::kTestReading), lab.path(),
-                  fs);
-  const int status = run_program(runtime, [](Runtime& rt) {
-    rt.open_file(10, "Ref_mat.txt");
-    std::string text;
-    rt.read_fields(10, Layout("(A5)"), {&text});
-    rt.free_form_write(10, "new 1");
-    rt.free_form_write(10, "new 2");
-    rt.close_file(10);
-  });
-  return {status, console.error()};
+  return test::run_in(
+      lab,
+      [](Runtime& rt) {
+        rt.open_file(10, "Ref_mat.txt");
+        std::string text;
+        rt.read_fields(10, Layout("(A5)"), {&text});
+        rt.free_form_write(10, "new 1");
+        rt.free_form_write(10, "new 2");
+        rt.close_file(10);
+      },
+      {}, fs);
 }
 
 // Each call of a rewrite fails in turn. Up to the rename, the run ends with
@@ -93,7 +88,7 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
   {
     TempLab lab;
     FaultyFileSystem fs;
-    const Outcome clean = rewrite(lab, fs);
+    const RunResult clean = rewrite(lab, fs);
     ASSERT_EQ(clean.status, 0) << clean.error;
     EXPECT_EQ(lab.read("Ref_mat.txt"), kNew);
     ASSERT_EQ(fs.calls().size(), std::size(calls));
@@ -112,7 +107,7 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
     TempLab lab;
     FaultyFileSystem fs;
     fs.fail_call(i, EIO);
-    const Outcome run = rewrite(lab, fs);
+    const RunResult run = rewrite(lab, fs);
     if (calls[i].reported) {
       EXPECT_EQ(run.status, 12);
       const std::string first = "An I/O error was detected (system call=" +
@@ -179,15 +174,15 @@ TEST(FileReplacement, KeepsTheGroupOrNamesWhyItCannot) {
     lab.write("Ref_mat.txt", kOld);
     ASSERT_EQ(::chown(lab.file("Ref_mat.txt").c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(lab.file("Ref_mat.txt").c_str(), 0664), 0);
-    MemoryConsole console;
-    Runtime runtime(console, test::fixed_clock(test::kTestReading), lab.path(),
-                    fs);
-    const int status = run_program(runtime, [](Runtime& rt) {
-      rt.open_file(10, "Ref_mat.txt");
-      rt.free_form_write(10, "new");
-      rt.close_file(10);
-    });
-    EXPECT_EQ(status, c.status);
+    const RunResult run = test::run_in(
+        lab,
+        [](Runtime& rt) {
+          rt.open_file(10, "Ref_mat.txt");
+          rt.free_form_write(10, "new");
+          rt.close_file(10);
+        },
+        {}, fs);
+    EXPECT_EQ(run.status, c.status);
     struct stat after;
     ASSERT_EQ(::stat(lab.file("Ref_mat.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_gid, 8765u);
@@ -195,7 +190,7 @@ TEST(FileReplacement, KeepsTheGroupOrNamesWhyItCannot) {
     if (c.status == 0) {
       EXPECT_EQ(lab.read("Ref_mat.txt"), " new\r\n");
     } else {
-      EXPECT_EQ(console.error().substr(0, console.error().find("\r\n")),
+      EXPECT_EQ(run.error.substr(0, run.error.find("\r\n")),
                 "An I/O error was detected (system call=fchown, errno=1, "
                 "unit=10).");
       EXPECT_EQ(lab.read("Ref_mat.txt"), kOld);
