@@ -65,7 +65,6 @@ RecordFile::RecordFile(const std::filesystem::path& path,
       // A missing file that could not be created: the refusal is the cause.
       throw FileError{"open", errno == ENOENT ? rw_error : errno};
     }
-    read_only_ = true;
     write_refusal_ = rw_error;
   }
   struct stat info;
@@ -84,12 +83,12 @@ RecordFile::RecordFile(const std::filesystem::path& path,
   }
   regular_ = S_ISREG(info.st_mode);
   // A run killed while it rewrote the file left its new version beside it.
-  if (regular_ && !read_only_) FileReplacement::remove_leftovers(fs_, path_);
+  if (regular_ && !read_only()) FileReplacement::remove_leftovers(fs_, path_);
   fd_ = fd;
   // Written over in place, such a file would lose every record beyond the
   // point where a write fails.
-  if (position == FilePosition::start && !read_only_ &&
-      S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (position == FilePosition::start && !read_only() && regular_ &&
+      info.st_size > 0) {
     replacement_ = Replacement::pending;
   }
   if (position == FilePosition::append) {
@@ -283,7 +282,7 @@ void RecordFile::flush() {
     // A file that refused to be opened for writing fails its first write
     // with EBADF, which says nothing to the lab: name the refusal instead.
     const FileError failure =
-        read_only_ && error == EBADF
+        read_only() && error == EBADF
             ? FileError{"open", write_refusal_, failed->origin}
             : FileError{"write", error, failed->origin};
     write_failed_ = true;
@@ -291,7 +290,7 @@ void RecordFile::flush() {
     if (replacement_ == Replacement::active) {
       // The old version stays whole: the new one goes.
       discard_replacement();
-    } else if (read_only_) {
+    } else if (read_only()) {
       // A file opened for reading only took nothing, and cannot be cut.
       logical_end_.reset();
     } else if (append_start_) {

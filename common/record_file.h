@@ -123,6 +123,7 @@ class RecordFile : public RecordSource {
   void discard_replacement();
   // Where the bytes written go.
   int write_fd() const;
+  bool read_only() const { return write_refusal_ != 0; }
 
   enum class Replacement {
     none,       // written in place
@@ -136,8 +137,9 @@ class RecordFile : public RecordSource {
   int fd_ = -1;
   Replacement replacement_ = Replacement::none;
   std::unique_ptr<FileReplacement> new_version_;  // while active
-  bool read_only_ = false;
-  int write_refusal_ = 0;  // why a read-only file could not be opened to write
+  // Why a file opened for reading only could not be opened to write; 0 for
+  // a file opened to write.
+  int write_refusal_ = 0;
   bool regular_ = false;   // a regular file, which can be synced
   bool created_ = false;   // missing, and created by this opening
   bool unsynced_ = false;  // written in place since the last sync
