@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -462,10 +463,13 @@ void RecordFile::end_last_line() {
   }
 }
 
+off_t RecordFile::tail_start(std::size_t count) const {
+  return position_ - std::min(position_, static_cast<off_t>(count));
+}
+
 std::string RecordFile::tail(std::size_t count) {
   flush();
-  const off_t start =
-      position_ > static_cast<off_t>(count) ? position_ - static_cast<off_t>(count) : 0;
+  const off_t start = tail_start(count);
   std::string bytes(static_cast<std::size_t>(position_ - start), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -481,8 +485,7 @@ std::string RecordFile::tail(std::size_t count) {
 
 void RecordFile::cut_tail(std::size_t count) {
   flush();
-  const off_t end =
-      position_ > static_cast<off_t>(count) ? position_ - static_cast<off_t>(count) : 0;
+  const off_t end = tail_start(count);
   if (fs_.ftruncate(fd_, end) != 0) throw FileError{"ftruncate", errno};
   position_ = end;
   append_start_ = end;

@@ -103,6 +103,9 @@ class RecordFile : public RecordSource {
   void finish();
   // Cuts a written file at its logical end.
   void cut();
+  // Where the last `count` bytes before the position begin (the file's
+  // start when it holds fewer).
+  off_t tail_start(std::size_t count) const;
   // Where the run of 0x1A, CR and LF bytes just before the position
   // begins, when it holds a 0x1A.
   std::optional<off_t> trailing_end_mark();
