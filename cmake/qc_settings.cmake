@@ -1,6 +1,6 @@
 # Compile settings shared by the suite, the fuzz targets and the measuring
-# tools: the language level, the arithmetic the verdicts depend on, and the
-# warnings on our own code.
+# tools: the language level, the arithmetic the verdicts depend on, the
+# warnings on our own code, and how a console program links its C++ runtime.
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -23,5 +23,16 @@ function(qc_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
   if(QC_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# The C++ runtime linked into a console program (and into the measuring
+# tool's stand-in for one): a run starts without loading and binding it, a
+# good part of the cost of a short run. The C library stays shared, so the
+# clock can still be frozen by preloading. The sanitizers need the shared
+# runtime.
+function(qc_static_cxx_runtime target)
+  if(NOT QC_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
