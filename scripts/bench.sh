@@ -120,19 +120,13 @@ if [ -n "$tmpfs" ]; then console tmpfs "$tmpfs"; fi
 # The chart: its window on a private X server, timed until the first pixel
 # of the results' colour is shown.
 if [ -x build/chart/ravlin ] && command -v Xvfb >/dev/null; then
-  for n in $(seq 130 160); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      # The socket appears before the server takes connections: wait until
-      # it answers.
-      for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-      measure "ravlin (to chart)" "$disk" --runs "$chart_runs" --lab "$work/history" \
-        --window "inter-s" --colour d300d3 -- "$root/build/chart/ravlin"
-      break
-    fi
-  done
+  source scripts/xvfb.sh
+  start_xvfb 130 160
+  if [ -n "$xvfb_display" ]; then
+    export DISPLAY=$xvfb_display
+    measure "ravlin (to chart)" "$disk" --runs "$chart_runs" --lab "$work/history" \
+      --window "inter-s" --colour d300d3 -- "$root/build/chart/ravlin"
+  fi
 fi
 
 printf '\n%-18s %9s %8s %8s %9s %8s %9s\n' program "median ms" "min ms" "max ms" "floor ms" "x floor" "peak MiB"

@@ -11,20 +11,9 @@ xvfb_pid=""
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      # The socket appears before the server takes connections: wait until
-      # it answers.
-      for _ in $(seq 100); do
-        xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-        sleep 0.1
-      done
-      export QC_TEST_DISPLAY=":$n"
-      break
-    fi
-  done
+  source scripts/xvfb.sh
+  start_xvfb 90 120
+  if [ -n "$xvfb_display" ]; then export QC_TEST_DISPLAY=$xvfb_display; fi
 fi
 
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
