@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -13,6 +14,7 @@
 #include "series/morsk.h"
 #include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
+#include "tests/support/text.h"
 
 namespace series::test {
 
@@ -52,24 +54,17 @@ struct ReportLine {
   std::string text;
 };
 
-// The report's lines; every line must end with CR LF.
+// The report's lines; every line must end with CR LF (a last one without
+// it reads "<no CR LF at the end>").
 inline std::vector<ReportLine> report_lines(std::string_view report) {
   std::vector<ReportLine> lines;
-  while (!report.empty()) {
-    const std::size_t end = report.find("\r\n");
-    if (end == std::string_view::npos) {
-      lines.push_back({false, "<no CR LF at the end>"});
-      break;
-    }
-    ReportLine line;
-    std::string_view text = report.substr(0, end);
-    if (!text.empty() && text.front() == '\f') {
-      line.new_page = true;
-      text.remove_prefix(1);
-    }
-    line.text = std::string(text);
-    lines.push_back(line);
-    report.remove_prefix(end + 2);
+  for (std::string& text : qc::test::lines_of(report)) {
+    const bool new_page = text.starts_with('\f');
+    if (new_page) text.erase(0, 1);
+    lines.push_back({new_page, std::move(text)});
+  }
+  if (!report.empty() && !report.ends_with("\r\n")) {
+    lines.back() = {false, "<no CR LF at the end>"};
   }
   return lines;
 }
