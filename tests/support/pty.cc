@@ -91,7 +91,7 @@ bool PtyRun::pump(std::chrono::milliseconds timeout) {
 }
 
 bool PtyRun::wait_for(std::string_view text,
-                          std::chrono::milliseconds timeout) {
+                      std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (output_.find(text) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -30,7 +30,7 @@ struct PtyOptions {
 class PtyRun {
  public:
   PtyRun(const std::filesystem::path& binary,
-             const PtyOptions& options = {});
+         const PtyOptions& options = {});
   // Kills the program if it is still running.
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
