@@ -59,9 +59,8 @@ ChartData read_chart_data(qc::Runtime& runtime) {
   // record that cannot be read, which does not count (nor does its target
   // replace the last one read in full).
   float last_record_target = 0.0f;
-  qc::read_history_chart(runtime, data.history, data.history_count,
-                         last_record_target,
-                         qc::HistoryTolerance::stop_silently);
+  data.history_count =
+      qc::read_history_chart(runtime, data.history, last_record_target);
 
   // A negative target means a sliding target: this chart then takes the
   // one stored with the newest history record.

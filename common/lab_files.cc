@@ -255,35 +255,37 @@ History read_history(Runtime& rt, HistoryTolerance tolerance,
   return history;
 }
 
-HistoryEnd read_history_results(Runtime& rt,
-                                std::span<double, kHistoryCapacity> results,
-                                std::int32_t& count, HistoryTolerance tolerance,
-                                Runtime::Location loc) {
+std::int32_t read_history_results(Runtime& rt,
+                                  std::span<double, kHistoryCapacity> results,
+                                  Runtime::Location loc) {
   rt.rewind_file(kHistoryUnit, loc);
-  return read_records(rt, count, tolerance, loc, [&](std::size_t k) {
-    return rt.read_fields_status(kHistoryUnit, layouts().history_result,
-                                 {&results[k]}, loc);
-  });
+  std::int32_t count = 0;
+  read_records(rt, count, HistoryTolerance::stop_silently, loc,
+               [&](std::size_t k) {
+                 return rt.read_fields_status(
+                     kHistoryUnit, layouts().history_result, {&results[k]}, loc);
+               });
+  return count;
 }
 
-HistoryEnd read_history_chart(Runtime& rt,
-                              std::span<float, kHistoryCapacity> results,
-                              std::int32_t& count, float& last_target,
-                              HistoryTolerance tolerance,
-                              Runtime::Location loc) {
+std::int32_t read_history_chart(Runtime& rt,
+                                std::span<float, kHistoryCapacity> results,
+                                float& last_target, Runtime::Location loc) {
   rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
                RecordStyle::plain, loc);
   // A record that cannot be read leaves the target of the one before it.
   float target = last_target;
-  const HistoryEnd end =
-      read_records(rt, count, tolerance, loc, [&](std::size_t k) {
-        const int status = rt.read_fields_status(
-            kHistoryUnit, layouts().history_chart, {&results[k], &target}, loc);
-        if (status == kReadOk) last_target = target;
-        return status;
-      });
+  std::int32_t count = 0;
+  read_records(rt, count, HistoryTolerance::stop_silently, loc,
+               [&](std::size_t k) {
+                 const int status = rt.read_fields_status(
+                     kHistoryUnit, layouts().history_chart,
+                     {&results[k], &target}, loc);
+                 if (status == kReadOk) last_target = target;
+                 return status;
+               });
   rt.close_file(kHistoryUnit, loc);
-  return end;
+  return count;
 }
 
 void trim_history(Runtime& rt, std::span<const HistoryRecord> history,

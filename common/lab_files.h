@@ -80,19 +80,19 @@ History read_history(Runtime& rt, HistoryTolerance tolerance,
 
 // tulvet's reading: the results (columns 1-8) of at most the first
 // kHistoryCapacity records, from the start of "Ref_mat.txt", which stays
-// open on kHistoryUnit for the whole run; `count` is set to the number read.
-HistoryEnd read_history_results(
+// open on kHistoryUnit for the whole run. Stops silently; gives the number
+// of results read.
+std::int32_t read_history_results(
     Runtime& rt, std::span<double, kHistoryCapacity> results,
-    std::int32_t& count, HistoryTolerance tolerance,
     Runtime::Location loc = Runtime::Location::current());
 
 // ravlin's reading, in single precision: the results and, in
 // `last_target`, the target (columns 27-34) of the last record read in
-// full; the file is opened and closed.
-HistoryEnd read_history_chart(
+// full; the file is opened and closed. Stops silently; gives the number of
+// results read.
+std::int32_t read_history_chart(
     Runtime& rt, std::span<float, kHistoryCapacity> results,
-    std::int32_t& count, float& last_target, HistoryTolerance tolerance,
-    Runtime::Location loc = Runtime::Location::current());
+    float& last_target, Runtime::Location loc = Runtime::Location::current());
 
 // Moves the older half of a full history to "Arch.txt" behind a header
 // dated `run_date`, then rewrites "Ref_mat.txt" with the newer half and

@@ -213,8 +213,7 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
     return;
   }
   // Read anew from the start of "Ref_mat.txt" for each value.
-  qc::read_history_results(rt, history.values, history.count,
-                           qc::HistoryTolerance::stop_silently);
+  history.count = qc::read_history_results(rt, history.values);
   read_recent_count(rt, layouts, history, dialogue, recent_count);
   value = dialogue.compute(history.read(), recent_count);
   // Refused as a typed value would be: the history may hold a "nan" or
