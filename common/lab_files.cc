@@ -21,12 +21,11 @@ namespace {
 struct Layouts {
   // ref_mat_record, written by pendra and read whole by pendra.
   Layout history_record{cp1252("(F8.4, 5X, A8, 5X, 2F8.4)")};
-  // The readings of the history by tulvet (the result) and by ravlin (the
-  // result and the target).
-  Layout history_result{cp1252("(F8.4)")};
-  Layout history_chart{cp1252("(F8.4, 18X, F8.4)")};
-  // The number field of the history record, alone.
+  // The number field of the history record, alone: also tulvet's reading
+  // of the history, which takes the result only.
   Layout history_field{cp1252("(F8.4)")};
+  // ravlin's reading of the history: the result and the target.
+  Layout history_chart{cp1252("(F8.4, 18X, F8.4)")};
   // archive_header: 50 blanks, then the date.
   Layout archive_header{cp1252("(50X, A8)")};
   // cibles_record: target and standard deviation, then the 10-character
@@ -263,7 +262,7 @@ std::int32_t read_history_results(Runtime& rt,
   read_records(rt, count, HistoryTolerance::stop_silently, loc,
                [&](std::size_t k) {
                  return rt.read_fields_status(
-                     kHistoryUnit, layouts().history_result, {&results[k]}, loc);
+                     kHistoryUnit, layouts().history_field, {&results[k]}, loc);
                });
   return count;
 }
