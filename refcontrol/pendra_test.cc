@@ -23,18 +23,13 @@ using qc::test::first_line;
 using qc::test::history_of;
 using qc::test::invalid_character;
 using qc::test::numbered;
+using qc::test::occurrences;
 using qc::test::quoted_item;
 using qc::test::real_out_of_range;
 using qc::test::ref_line;
 
 qc::test::RunResult run_pendra(const qc::test::TempLab& lab, std::string keyboard) {
   return qc::test::run_in(lab, run, std::move(keyboard));
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // The rule lines as the screen shows them: 19 blanks after column 1.

@@ -1,6 +1,8 @@
-// Screens, error streams and files taken apart into their CR LF lines.
+// Screens, error streams and files taken apart into their CR LF lines, and
+// searched.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,16 @@ inline std::vector<std::string> lines_of(std::string_view text) {
 // The first line of a screen or error text, without its line end.
 inline std::string first_line(std::string_view text) {
   return std::string(text.substr(0, text.find("\r\n")));
+}
+
+// How often `part` stands in `text`, overlapping ones included.
+inline std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace qc::test
