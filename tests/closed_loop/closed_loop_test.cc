@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/lab.h"
+#include "tests/support/lab_records.h"
 #include "tests/support/process.h"
 #include "tests/support/text.h"
 
@@ -76,12 +77,8 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
 // history record is either refused by tulvet, "Cibles.txt" unchanged, or
 // read and filed by pendra.
 TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
-  const std::string history = [] {
-    std::string text;
-    for (int k = 0; k < 12; ++k) text += "  0.8000     20010101       0.8000  0.0200\r\n";
-    return text;
-  }();
-  const std::string kept = "   0.80000   0.02000   20010101  \r\n";
+  const std::string history = qc::test::history_of(std::vector<double>(12, 0.8));
+  const std::string kept = qc::test::kFixedTarget;
   const struct {
     const char* target;
     const char* sd;
