@@ -138,6 +138,11 @@ std::size_t skip_blanks(std::string_view field, std::size_t i) {
 
 FieldRead invalid_at(std::size_t at) { return {kInvalidCharacter, at}; }
 
+// A number with no digit in it, refused at its last character.
+FieldRead no_digit_in(std::string_view field) {
+  return invalid_at(field.find_last_not_of(' '));
+}
+
 // The words INF and NAN, in any case, from index `i`, with nothing but
 // blanks after. Any other letters: the first of them is the invalid
 // character.
@@ -265,11 +270,15 @@ bool within_range(const ScannedReal& real, double magnitude) {
 }  // namespace
 
 FieldRead read_real(std::string_view field, int decimals, bool single,
-                    double& value) {
+                    double& value, NoDigit no_digit) {
   ScannedReal real;
   if (const FieldRead r = scan_real(field, decimals, single, real);
       r.status != kReadOk) {
     return r;
+  }
+  if (real.kind == ScannedReal::Kind::kNumber && !real.any_digit &&
+      no_digit == NoDigit::invalid) {
+    return no_digit_in(field);
   }
   const double magnitude = convert_real(real, single);
   if (!within_range(real, magnitude)) return {kRealOutOfRange, 0};
@@ -277,7 +286,8 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
   return {};
 }
 
-FieldRead read_integer(std::string_view field, std::int32_t& value) {
+FieldRead read_integer(std::string_view field, std::int32_t& value,
+                       NoDigit no_digit) {
   const std::size_t n = field.size();
   std::size_t i = 0;
   while (i < n && is_blank(field[i])) ++i;
@@ -287,13 +297,16 @@ FieldRead read_integer(std::string_view field, std::int32_t& value) {
     ++i;
   }
   long long magnitude = 0;
+  bool any_digit = false;
   for (; i < n; ++i) {
     if (is_blank(field[i])) continue;
     if (!is_digit(field[i])) return {kInvalidCharacter, i};
+    any_digit = true;
     if (magnitude <= 0x7fffffffLL + 1) {
       magnitude = magnitude * 10 + (field[i] - '0');
     }
   }
+  if (!any_digit && no_digit == NoDigit::invalid) return no_digit_in(field);
   const long long v = negative ? -magnitude : magnitude;
   if (v > std::numeric_limits<std::int32_t>::max() ||
       v < std::numeric_limits<std::int32_t>::min()) {

@@ -68,14 +68,21 @@ struct FieldRead {
 ReadResult failed_read(const FieldRead& outcome, const std::string& record,
                        std::size_t start, std::string_view as_typed);
 
+// What a number with no digit in it (blanks, a sign, a point) reads as: 0
+// in a fixed-column field, where blank columns are the usual empty field;
+// an invalid character, its last one, for a value typed or listed on its
+// own, where taking it for 0 would file a result nobody measured.
+enum class NoDigit { reads_zero, invalid };
+
 // Fw.d from `field` (its w columns, blank-padded). `decimals` are implied
 // when no point is typed. `single`: the item is single precision; the result
 // is then a float value widened to double.
 FieldRead read_real(std::string_view field, int decimals, bool single,
-                    double& value);
+                    double& value, NoDigit no_digit = NoDigit::reads_zero);
 
 // Iw from `field`.
-FieldRead read_integer(std::string_view field, std::int32_t& value);
+FieldRead read_integer(std::string_view field, std::int32_t& value,
+                       NoDigit no_digit = NoDigit::reads_zero);
 
 // Aw into a text of length text.size(): the rightmost L of w columns when
 // w >= L, else the w columns followed by blanks.

@@ -301,6 +301,33 @@ TEST(ReadInteger, DigitsOnly) {
   }
 }
 
+// Where a number with no digit is refused, it is refused at its last
+// character; a number with a digit, or a word, still reads.
+TEST(ReadNumber, NoDigitRefusedWhereAsked) {
+  const struct {
+    const char* field;
+    bool integer;
+    int status;
+    std::size_t offset;
+  } cases[] = {
+      {"-", false, 173, 0},   {" +. ", false, 173, 2}, {".", false, 173, 0},
+      {"-.5", false, 0, 0},   {"-inf", false, 0, 0},   {"0.", false, 0, 0},
+      {"+", true, 173, 0},    {" - ", true, 173, 1},   {"-0", true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    FieldRead r;
+    if (c.integer) {
+      std::int32_t value = -1;
+      r = read_integer(c.field, value, NoDigit::invalid);
+    } else {
+      double value = -1;
+      r = read_real(c.field, 0, false, value, NoDigit::invalid);
+    }
+    EXPECT_EQ(r.status, c.status) << c.field;
+    EXPECT_EQ(r.offset, c.offset) << c.field;
+  }
+}
+
 TEST(ReadText, WidthAgainstLength) {
   std::string eight(8, '?');
   read_text("  20010303", eight);

@@ -160,26 +160,17 @@ class FreeFormReader {
       result.status = kQuotedForNumber;
       return false;
     }
-    // A sign or a point alone reads as 0 in a fixed-column field, but typed
-    // or listed as a value it is no number: taking it for 0 would file a
-    // result nobody measured. (The words INF and NAN hold letters.)
-    auto digitless = [&value](FieldRead outcome) {
-      if (outcome.status == kReadOk &&
-          value.text.find_first_not_of("+-.") == std::string_view::npos) {
-        return FieldRead{kInvalidCharacter, value.text.size() - 1};
-      }
-      return outcome;
-    };
+    // A sign or a point alone is no number here.
     FieldRead outcome;
     if (std::int32_t* const* i = std::get_if<std::int32_t*>(&item)) {
       std::int32_t v = 0;
-      outcome = digitless(read_integer(value.text, v));
+      outcome = read_integer(value.text, v, NoDigit::invalid);
       if (outcome.status == kReadOk) **i = v;
     } else {
       // As by Fw.0: no implied decimals.
       const bool single = std::holds_alternative<float*>(item);
       double v = 0;
-      outcome = digitless(read_real(value.text, 0, single, v));
+      outcome = read_real(value.text, 0, single, v, NoDigit::invalid);
       if (outcome.status == kReadOk) {
         if (single) {
           **std::get_if<float*>(&item) = static_cast<float>(v);
