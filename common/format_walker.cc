@@ -21,10 +21,7 @@ FormatWalker::Step FormatWalker::walk() {
   while (!done_) {
     if (repeats_left_ > 0) {
       if (items_left_ == 0) break;
-      --repeats_left_;
-      --items_left_;
-      ++taken_this_pass_;
-      return {Kind::code, repeated_};
+      return take_repeated();
     }
     Frame& frame = top();
     if (frame.index == frame.nodes->size()) {

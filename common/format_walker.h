@@ -32,18 +32,21 @@ class FormatWalker {
   // that is used again holds no data code (they could never be used).
   Step next() {
     // Most steps repeat a data code ("4F6.3"): those are taken here.
-    if (repeats_left_ > 0 && items_left_ > 0) {
-      --repeats_left_;
-      --items_left_;
-      ++taken_this_pass_;
-      return {Step::Kind::code, repeated_};
-    }
+    if (repeats_left_ > 0 && items_left_ > 0) return take_repeated();
     return walk();
   }
 
  private:
   // The next step in the layout's tree.
   Step walk();
+
+  // One more pass of the data code being repeated, for the next item.
+  Step take_repeated() {
+    --repeats_left_;
+    --items_left_;
+    ++taken_this_pass_;
+    return {Step::Kind::code, repeated_};
+  }
 
   struct Frame {
     const std::vector<LayoutNode>* nodes;
