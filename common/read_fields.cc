@@ -10,20 +10,20 @@ namespace {
 using Kind = FieldCode::Kind;
 using StepKind = FormatWalker::Step::Kind;
 
-// The columns [column, column + width) of `record`, blank beyond its end.
-std::string columns(const std::string& record, std::size_t column,
-                    std::size_t width) {
-  std::string field =
-      column < record.size() ? record.substr(column, width) : std::string();
-  field.resize(width, ' ');
-  return field;
-}
-
+// The columns [column, column + width) of `record` that it holds.
 std::string_view as_it_stood(const std::string& record, std::size_t column,
                              std::size_t width) {
   return column < record.size()
              ? std::string_view(record).substr(column, width)
              : std::string_view();
+}
+
+// The same columns, blank beyond the record's end.
+std::string columns(const std::string& record, std::size_t column,
+                    std::size_t width) {
+  std::string field(as_it_stood(record, column, width));
+  field.resize(width, ' ');
+  return field;
 }
 
 }  // namespace
