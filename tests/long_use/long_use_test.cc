@@ -20,6 +20,7 @@
 #include "common/lab_files.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -173,15 +174,6 @@ qc::test::ProcessResult run_in(const qc::test::TempLab& lab, const char* binary,
   return qc::test::run_process(binary, options);
 }
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // tulvet computes a target and a standard deviation from the newest
 // results, then the operator accepts them.
 void set_target(const qc::test::TempLab& lab, Model& model, Operator& op,
@@ -249,8 +241,8 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     ASSERT_EQ(result.err, "\r\nPress Enter to Continue.\r\n");
 
-    const std::size_t accepted_lines = occurrences(result.out, kAcceptedLine);
-    const std::size_t refused_lines = occurrences(result.out, kRefusedLine);
+    const std::size_t accepted_lines = qc::test::occurrences(result.out, kAcceptedLine);
+    const std::size_t refused_lines = qc::test::occurrences(result.out, kRefusedLine);
     ASSERT_EQ(accepted_lines + refused_lines, 1u) << result.out;
     const bool accepted = accepted_lines == 1;
 
