@@ -53,18 +53,18 @@ ChartData read_chart_data(qc::Runtime& runtime) {
   // Only the first record counts. At its end or at a field that cannot be
   // read the run goes on: a field read before the failing one keeps its
   // new value, the others stay 0.
-  qc::read_cibles_chart(runtime, data.cible, data.e);
+  qc::TargetFile(runtime).read_chart(data.cible, data.e);
 
   // The history, oldest first, up to the end of the file or the first
   // record that cannot be read, which does not count (nor does its target
   // replace the last one read in full).
   float last_record_target = 0.0f;
   data.history_count =
-      qc::read_history_chart(runtime, data.history, last_record_target);
+      qc::HistoryFile(runtime).read_chart(data.history, last_record_target);
 
-  // A negative target means a sliding target: this chart then takes the
-  // one stored with the newest history record.
-  if (data.cible < 0.0f) data.cible = last_record_target;
+  // Under a sliding target this chart takes the one stored with the newest
+  // history record.
+  if (qc::is_sliding_target(data.cible)) data.cible = last_record_target;
 
   data.y_min = single(wide(data.cible) - wide(5.0f) * wide(data.e));
   data.y_max = single(wide(data.cible) + wide(5.0f) * wide(data.e));

@@ -157,6 +157,31 @@ Diagnostic io_diagnostic(int unit, std::string_view system_call, int error,
   return d;
 }
 
+Diagnostic file_diagnostic(int unit, const FileError& error,
+                           const std::source_location& location) {
+  Diagnostic d = io_diagnostic(unit, error.system_call, error.error, location);
+  if (error.may_remain) {
+    // Running again as the failure invites could file the record twice.
+    d.lines.insert(d.lines.end() - 1,
+                   "The record of this run may stand in the file all the "
+                   "same (unit=" + std::to_string(unit) +
+                       "): look at the file before running again.");
+  }
+  return d;
+}
+
+Diagnostic name_taken_diagnostic(int unit, std::string_view name,
+                                 const std::source_location& location) {
+  Diagnostic d;
+  d.level = kSevereLevel;
+  d.lines.push_back("The file " + std::string(name) +
+                    " already exists and is never written over; nothing was "
+                    "written, run again in a moment (unit=" +
+                    std::to_string(unit) + ").");
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
 Diagnostic console_io_diagnostic(int unit, std::string_view operation,
                                  const std::source_location& location) {
   Diagnostic d;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/field_edit.h"
+#include "common/file_system.h"
 
 namespace qc {
 
@@ -43,6 +44,22 @@ Diagnostic read_diagnostic(int unit, const ReadResult& result,
 // "An I/O error was detected (system call=S, errno=E, unit=N).", level 12.
 Diagnostic io_diagnostic(int unit, std::string_view system_call, int error,
                          const std::source_location& location);
+
+// The diagnostic of a failed operation on the file of `unit`: the I/O
+// line, and when the failed change could not be undone, a line that says
+// its record may stand in the file all the same.
+Diagnostic file_diagnostic(int unit, const FileError& error,
+                           const std::source_location& location);
+
+// A file to be created new whose name is taken, level 12.
+Diagnostic name_taken_diagnostic(int unit, std::string_view name,
+                                 const std::source_location& location);
+
+// The first line of the diagnostic of a run that finds the lab folder
+// taken by another run.
+inline constexpr const char* kFolderInUseText =
+    "Another run is using the lab folder (it may be waiting for its "
+    "operator); nothing was done, try again when it has ended.";
 
 // The same for a console stream: the parenthesis names the failing stream
 // operation and carries no error number.

@@ -47,7 +47,9 @@ RunResult rewrite(const TempLab& lab, FaultyFileSystem& fs) {
 // Each call of a rewrite fails in turn. Up to the rename, the run ends with
 // the one diagnostic of the call that failed, the old version whole and
 // nothing left beside it; after the rename the new version stands, and a
-// failure to make it last (the folder's sync) or to close it is reported.
+// failure to make it last (the folder's sync) is reported with a line that
+// says so. Once the new version is synced in place, its descriptor's close
+// loses nothing and fails nothing.
 TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
   enum Concerns { file, new_version, folder };
   const struct {
@@ -55,6 +57,7 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
     Concerns concerns;
     std::optional<const char*> reported;  // as the diagnostic names it
     bool replaced;  // the file holds the new version afterwards
+    bool may_remain = false;  // the diagnostic says the new one may stand
   } calls[] = {
       {"open", file, "open", false},
       {"fstat", file, "fstat", false},
@@ -80,10 +83,10 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
       // The old version, no longer the file's.
       {"close", file, std::nullopt, true},
       // The rename made lasting.
-      {"open", folder, "open", true},
-      {"fsync", folder, "fsync", true},
+      {"open", folder, "open", true, true},
+      {"fsync", folder, "fsync", true, true},
       {"close", folder, std::nullopt, true},
-      {"close", new_version, "close", true},
+      {"close", new_version, std::nullopt, true},
   };
   {
     TempLab lab;
@@ -114,7 +117,15 @@ TEST(FileReplacement, EachFailingCallLeavesOneVersionWhole) {
                                 std::string(*calls[i].reported) +
                                 ", errno=5, unit=10).\r\n";
       EXPECT_EQ(run.error.substr(0, first.size()), first);
-      const auto location = run.error.find("\r\n", first.size());
+      std::size_t rest = first.size();
+      if (calls[i].may_remain) {
+        const std::string warning =
+            "The record of this run may stand in the file all the same "
+            "(unit=10): look at the file before running again.\r\n";
+        EXPECT_EQ(run.error.substr(rest, warning.size()), warning);
+        rest += warning.size();
+      }
+      const auto location = run.error.find("\r\n", rest);
       EXPECT_EQ(location, run.error.size() - 2) << "one location line";
     } else {
       EXPECT_EQ(run.status, 0);

@@ -27,6 +27,9 @@ struct FileError {
   int error;                // errno
   // For a held-back record that could not be written: where it was written.
   std::optional<std::source_location> origin = std::nullopt;
+  // The change that failed could not be undone: what the run wrote may
+  // stand in the file all the same.
+  bool may_remain = false;
 };
 
 class FileSystem {

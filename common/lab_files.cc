@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "common/compose.h"
@@ -43,6 +44,25 @@ struct Layouts {
 const Layouts& layouts() {
   static const Layouts instance;
   return instance;
+}
+
+// A reader's opening: for reading only, so that it never removes, cuts or
+// writes anything a writer is busy with.
+void open_for_reading(Runtime& rt, int unit, const char* name,
+                      Runtime::Location loc) {
+  rt.open_file(unit, name, FilePosition::start, RecordStyle::plain,
+               Access::read, loc);
+}
+
+// A writer's opening, which sweeps the leftovers of killed rewrites: only
+// for a run that holds the lab folder, so no leftover is a live run's.
+void open_for_writing(Runtime& rt, int unit, const char* name,
+                      FilePosition position, Runtime::Location loc) {
+  if (!rt.holds_folder()) {
+    throw std::logic_error(std::string(name) +
+                           " is written only by a run holding the lab folder");
+  }
+  rt.open_file(unit, name, position, RecordStyle::plain, Access::write, loc);
 }
 
 // One record held in memory, read once.
@@ -133,7 +153,7 @@ std::string shown(std::string_view line) {
 // `k` from 0 and returns its status) until the capacity, the end of the
 // data or the first record that cannot be read; `count` is the number of
 // records read in full.
-HistoryEnd read_records(Runtime& rt, std::int32_t& count,
+HistoryEnd read_each_record(Runtime& rt, std::int32_t& count,
                         HistoryTolerance tolerance, Runtime::Location loc,
                         const std::function<int(std::size_t)>& read_next) {
   HistoryEnd end;
@@ -228,136 +248,161 @@ EarlierAppend earlier_append(std::string_view tail, bool whole_file,
   }
   return {};
 }
+// Files one record at the end of `file_name`: the close syncs it, and a
+// failure on the way leaves nothing of it.
+void append_record(Runtime& rt, const char* file_name,
+                   const HistoryRecord& record, Runtime::Location loc) {
+  open_for_writing(rt, kHistoryUnit, file_name, FilePosition::append, loc);
+  // A file edited by hand may lack the line end of its last line; the new
+  // record must not be glued onto it, or no reader would ever see it.
+  rt.end_last_line(kHistoryUnit, loc);
+  write_record(rt, kHistoryUnit, record, loc);
+  rt.close_file(kHistoryUnit, loc);
+}
+
 }  // namespace
 
 bool fits_history_field(double value) {
   return fits_field(layouts().history_field, value);
 }
 
-History read_history(Runtime& rt, HistoryTolerance tolerance,
-                     Runtime::Location loc) {
+History HistoryFile::read_records(HistoryTolerance tolerance,
+                                  Runtime::Location loc) {
   History history;
   history.records.reserve(kHistoryCapacity);
-  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
-               RecordStyle::plain, loc);
+  open_for_reading(rt_, kHistoryUnit, kRefMatFile, loc);
   std::int32_t count = 0;
   HistoryRecord record;
-  history.end = read_records(rt, count, tolerance, loc, [&](std::size_t) {
+  history.end = read_each_record(rt_, count, tolerance, loc, [&](std::size_t) {
     record = HistoryRecord{};
-    const int status = rt.read_fields_status(
+    const int status = rt_.read_fields_status(
         kHistoryUnit, layouts().history_record,
         {&record.result, &record.date, &record.target, &record.sd}, loc);
     if (status == kReadOk) history.records.push_back(record);
     return status;
   });
-  rt.close_file(kHistoryUnit, loc);
+  rt_.close_file(kHistoryUnit, loc);
   return history;
 }
 
-std::int32_t read_history_results(Runtime& rt,
-                                  std::span<double, kHistoryCapacity> results,
-                                  Runtime::Location loc) {
-  rt.rewind_file(kHistoryUnit, loc);
+void HistoryFile::open(Runtime::Location loc) {
+  open_for_reading(rt_, kHistoryUnit, kRefMatFile, loc);
+}
+
+std::int32_t HistoryFile::read_results(
+    std::span<double, kHistoryCapacity> results, Runtime::Location loc) {
+  rt_.rewind_file(kHistoryUnit, loc);
   std::int32_t count = 0;
-  read_records(rt, count, HistoryTolerance::stop_silently, loc,
+  read_each_record(rt_, count, HistoryTolerance::stop_silently, loc,
                [&](std::size_t k) {
-                 return rt.read_fields_status(
+                 return rt_.read_fields_status(
                      kHistoryUnit, layouts().history_field, {&results[k]}, loc);
                });
   return count;
 }
 
-std::int32_t read_history_chart(Runtime& rt,
-                                std::span<float, kHistoryCapacity> results,
-                                float& last_target, Runtime::Location loc) {
-  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
-               RecordStyle::plain, loc);
+std::int32_t HistoryFile::read_chart(std::span<float, kHistoryCapacity> results,
+                                     float& last_target,
+                                     Runtime::Location loc) {
+  open_for_reading(rt_, kHistoryUnit, kRefMatFile, loc);
   // A record that cannot be read leaves the target of the one before it.
   float target = last_target;
   std::int32_t count = 0;
-  read_records(rt, count, HistoryTolerance::stop_silently, loc,
+  read_each_record(rt_, count, HistoryTolerance::stop_silently, loc,
                [&](std::size_t k) {
-                 const int status = rt.read_fields_status(
+                 const int status = rt_.read_fields_status(
                      kHistoryUnit, layouts().history_chart,
                      {&results[k], &target}, loc);
                  if (status == kReadOk) last_target = target;
                  return status;
                });
-  rt.close_file(kHistoryUnit, loc);
+  rt_.close_file(kHistoryUnit, loc);
   return count;
 }
 
-void trim_history(Runtime& rt, std::span<const HistoryRecord> history,
-                  std::string_view run_date, Runtime::Location loc) {
-  const std::size_t half = history.size() / 2;
-  // The batch as the archive holds it: the header, then the older half.
+void ArchiveFile::append_batch(std::span<const HistoryRecord> records,
+                               std::string_view run_date,
+                               Runtime::Location loc) {
+  // The batch as the archive holds it: the header, then the records.
   std::vector<std::string> batch;
   const OutItem date{run_date};
   batch.push_back(compose(layouts().archive_header,
                           std::span<const OutItem>(&date, 1))
                       .front());
   std::string body;
-  for (std::size_t i = 0; i < half; ++i) {
-    batch.push_back(
-        compose(layouts().history_record, items_of(history[i])).front());
+  for (const HistoryRecord& record : records) {
+    batch.push_back(compose(layouts().history_record, items_of(record)).front());
     body += batch.back();
     body += "\r\n";
   }
 
-  // The archive batch goes out first and the history is rewritten only once
-  // the batch is safely there (closing the archive syncs it): a failure on
-  // either file then leaves every record in at least one of them.
-  rt.open_file(kArchiveUnit, kArchiveFile, FilePosition::append,
-               RecordStyle::plain, loc);
+  open_for_writing(rt_, kArchiveUnit, kArchiveFile, FilePosition::append, loc);
   const std::string tail =
-      rt.file_tail(kArchiveUnit, kArchiveHeaderSize + body.size() + 1, loc);
+      rt_.file_tail(kArchiveUnit, kArchiveHeaderSize + body.size() + 1, loc);
   const EarlierAppend earlier = earlier_append(
       tail, tail.size() <= kArchiveHeaderSize + body.size(), body);
   if (earlier.kind == EarlierAppend::torn) {
-    rt.cut_file_tail(kArchiveUnit, earlier.bytes, loc);
+    rt_.cut_file_tail(kArchiveUnit, earlier.bytes, loc);
   }
   if (earlier.kind != EarlierAppend::whole) {
-    rt.end_last_line(kArchiveUnit, loc);
+    rt_.end_last_line(kArchiveUnit, loc);
     for (const std::string& line : batch) {
-      rt.write_fields(kArchiveUnit, layouts().text, {std::string_view(line)},
-                      loc);
+      rt_.write_fields(kArchiveUnit, layouts().text, {std::string_view(line)},
+                       loc);
     }
   }
-  rt.close_file(kArchiveUnit, loc);
+  rt_.close_file(kArchiveUnit, loc);
+}
 
-  rt.open_file(kHistoryUnit, kRefMatFile, FilePosition::start,
-               RecordStyle::plain, loc);
+void HistoryFile::trim(std::span<const HistoryRecord> history,
+                       std::string_view run_date, Runtime::Location loc) {
+  const std::size_t half = history.size() / 2;
+  // The archive batch goes out first and the history is rewritten only once
+  // the batch is safely there (closing the archive syncs it): a failure on
+  // either file then leaves every record in at least one of them.
+  ArchiveFile(rt_).append_batch(history.first(half), run_date, loc);
+
+  open_for_writing(rt_, kHistoryUnit, kRefMatFile, FilePosition::start, loc);
   // Lines behind the records read (a file edited by hand may hold more than
   // the capacity) are kept as they stand, after the newer half: the rewrite
   // must not drop what nobody archived.
-  const std::vector<std::string> beyond = lines_beyond(rt, history.size(), loc);
-  rt.rewind_file(kHistoryUnit, loc);
+  const std::vector<std::string> beyond = lines_beyond(rt_, history.size(), loc);
+  rt_.rewind_file(kHistoryUnit, loc);
   for (std::size_t i = half; i < history.size(); ++i) {
-    write_record(rt, kHistoryUnit, history[i], loc);
+    write_record(rt_, kHistoryUnit, history[i], loc);
   }
   for (const std::string& line : beyond) {
-    rt.write_fields(kHistoryUnit, layouts().text, {std::string_view(line)},
-                    loc);
+    rt_.write_fields(kHistoryUnit, layouts().text, {std::string_view(line)},
+                     loc);
   }
-  rt.close_file(kHistoryUnit, loc);
+  rt_.close_file(kHistoryUnit, loc);
 }
 
-void append_record(Runtime& rt, const char* file_name, double result,
-                   std::string_view date, double target, double sd,
-                   Runtime::Location loc) {
-  rt.open_file(kHistoryUnit, file_name, FilePosition::append,
-               RecordStyle::plain, loc);
-  // A file edited by hand may lack the line end of its last line; the new
-  // record must not be glued onto it, or no reader would ever see it.
-  rt.end_last_line(kHistoryUnit, loc);
-  write_record(rt, kHistoryUnit, HistoryRecord{result, std::string(date), target, sd},
-               loc);
-  rt.close_file(kHistoryUnit, loc);
+void HistoryFile::append(const HistoryRecord& record, Runtime::Location loc) {
+  append_record(rt_, kRefMatFile, record, loc);
+}
+
+void RefusedFile::append(const HistoryRecord& record, Runtime::Location loc) {
+  append_record(rt_, kRefusesFile, record, loc);
+}
+
+void HistoryFile::fail_out_of_range(double value,
+                                    Runtime::Location loc) const {
+  rt_.fail_out_of_range(kHistoryUnit, value_text(value), loc);
+}
+
+void HistoryFile::fail_too_short(Runtime::Location loc) const {
+  ReadResult end;
+  end.status = kEndOfFile;
+  rt_.fail_read(kHistoryUnit, end, loc);
+}
+
+void HistoryFile::close(Runtime::Location loc) {
+  rt_.close_file(kHistoryUnit, loc);
 }
 
 bool fileable(CiblesValue which, double value) {
-  // A negative target is the sliding marker; zero is a fixed target.
-  if (which == CiblesValue::target && 0.0 > value) return true;
+  if (which == CiblesValue::target && is_sliding_target(value)) return true;
   return fits_history_field(value);
 }
 
@@ -377,41 +422,90 @@ bool writable(CiblesValue which, double value) {
   return fileable(which, held);
 }
 
-Cibles read_cibles(Runtime& rt, Runtime::Location loc) {
+Cibles TargetFile::read(Runtime::Location loc) {
   Cibles values;
-  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
-               RecordStyle::plain, loc);
-  rt.read_fields(kCiblesUnit, layouts().cibles_read, {&values.cible, &values.e},
-                 loc);
+  open_for_reading(rt_, kCiblesUnit, kCiblesFile, loc);
+  rt_.read_fields(kCiblesUnit, layouts().cibles_read,
+                  {&values.cible, &values.e}, loc);
   // A value that breaks the rule would be filed with every judged result:
   // refuse it as it is read, quoting its field.
   const bool cible_unusable = !fileable(CiblesValue::target, values.cible);
   if (cible_unusable || !fileable(CiblesValue::sd, values.e)) {
-    const std::string& line = rt.last_record(kCiblesUnit);
+    const std::string& line = rt_.last_record(kCiblesUnit);
     const std::size_t column = cible_unusable ? 0 : 10;
-    rt.fail_out_of_range(kCiblesUnit,
-                         column < line.size() ? line.substr(column, 10) : "",
-                         loc);
+    rt_.fail_out_of_range(kCiblesUnit,
+                          column < line.size() ? line.substr(column, 10) : "",
+                          loc);
   }
-  rt.close_file(kCiblesUnit, loc);
+  rt_.close_file(kCiblesUnit, loc);
   return values;
 }
 
-void read_cibles_chart(Runtime& rt, float& cible, float& e,
-                       Runtime::Location loc) {
-  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
-               RecordStyle::plain, loc);
-  rt.read_fields_status(kCiblesUnit, layouts().cibles_read, {&cible, &e}, loc);
-  rt.close_file(kCiblesUnit, loc);
+void TargetFile::read_chart(float& cible, float& e, Runtime::Location loc) {
+  open_for_reading(rt_, kCiblesUnit, kCiblesFile, loc);
+  rt_.read_fields_status(kCiblesUnit, layouts().cibles_read, {&cible, &e}, loc);
+  rt_.close_file(kCiblesUnit, loc);
 }
 
-void write_cibles(Runtime& rt, double cible, double e,
-                  std::string_view date_text, Runtime::Location loc) {
-  rt.open_file(kCiblesUnit, kCiblesFile, FilePosition::start,
-               RecordStyle::plain, loc);
-  rt.write_fields(kCiblesUnit, layouts().cibles_record, {cible, e, date_text},
-                  loc);
-  rt.close_file(kCiblesUnit, loc);
+void TargetFile::write(double cible, double e, std::string_view date_text,
+                       Runtime::Location loc) {
+  open_for_writing(rt_, kCiblesUnit, kCiblesFile, FilePosition::start, loc);
+  rt_.write_fields(kCiblesUnit, layouts().cibles_record, {cible, e, date_text},
+                   loc);
+  rt_.close_file(kCiblesUnit, loc);
+}
+
+void SeriesFile::open(Runtime::Location loc) {
+  open_for_reading(rt_, kSeriesUnit, kSeriesFile, loc);
+}
+
+int SeriesFile::read_sample(std::array<double, 4>& x, Runtime::Location loc) {
+  return rt_.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]},
+                                   LeftOutItems::refuse, loc);
+}
+
+void SeriesFile::fail_read(Runtime::Location loc) {
+  rt_.fail_read(kSeriesUnit, rt_.last_read(), loc);
+}
+
+void SeriesFile::fail_out_of_range(std::string_view text,
+                                   Runtime::Location loc) {
+  rt_.fail_out_of_range(kSeriesUnit, text, loc);
+}
+
+const std::string& SeriesFile::last_line() const {
+  return rt_.last_record(kSeriesUnit);
+}
+
+void SeriesFile::close(Runtime::Location loc) {
+  rt_.close_file(kSeriesUnit, loc);
+}
+
+std::string ReportFile::name_for(const RunDateTime& when) {
+  return "QC_" + when.date.substr(4, 4) + "_" + when.time.substr(0, 6) +
+         ".doc";
+}
+
+void ReportFile::create(const RunDateTime& when, Runtime::Location loc) {
+  // A second run in the same second, or anything planted at the name, is
+  // never written over or through: the report is a new file or nothing.
+  rt_.open_file(kReportUnit, name_for(when), FilePosition::start,
+                RecordStyle::carriage_control, Access::create_new, loc);
+}
+
+void ReportFile::write(const Layout& layout, std::span<const OutItem> items,
+                       Runtime::Location loc) {
+  rt_.write_fields(kReportUnit, layout, items, loc);
+}
+
+void ReportFile::close(Runtime::Location loc) {
+  rt_.close_file(kReportUnit, loc);
+}
+
+LabLayouts lab_layouts() {
+  const Layouts& l = layouts();
+  return {l.history_record, l.history_field, l.history_chart,
+          l.archive_header, l.cibles_record, l.cibles_read};
 }
 
 std::string value_text(double value) {

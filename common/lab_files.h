@@ -3,6 +3,7 @@
 // operations of the programs on the history, the archive and the target.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -69,49 +70,110 @@ struct HistoryEnd {
 // the line and its text, so that the lab can mend it.
 enum class HistoryTolerance { stop_silently, refuse_hidden_records };
 
-// pendra's reading: all four fields of at most the first kHistoryCapacity
-// records of "Ref_mat.txt", oldest first; the file is opened and closed.
 struct History {
   std::vector<HistoryRecord> records;
   HistoryEnd end;
 };
-History read_history(Runtime& rt, HistoryTolerance tolerance,
-                     Runtime::Location loc = Runtime::Location::current());
 
-// tulvet's reading: the results (columns 1-8) of at most the first
-// kHistoryCapacity records, from the start of "Ref_mat.txt", which stays
-// open on kHistoryUnit for the whole run. Stops silently; gives the number
-// of results read.
-std::int32_t read_history_results(
-    Runtime& rt, std::span<double, kHistoryCapacity> results,
-    Runtime::Location loc = Runtime::Location::current());
-
-// ravlin's reading, in single precision: the results and, in
-// `last_target`, the target (columns 27-34) of the last record read in
-// full; the file is opened and closed. Stops silently; gives the number of
-// results read.
-std::int32_t read_history_chart(
-    Runtime& rt, std::span<float, kHistoryCapacity> results,
-    float& last_target, Runtime::Location loc = Runtime::Location::current());
-
-// Moves the older half of a full history to "Arch.txt" behind a header
-// dated `run_date`, then rewrites "Ref_mat.txt" with the newer half and
-// any lines that stood behind the records read. Safe to repeat after a run
-// that failed or was killed part-way: a batch the archive already ends with
-// is not appended again, and a torn start of it is cut off first.
-void trim_history(Runtime& rt, std::span<const HistoryRecord> history,
-                  std::string_view run_date,
-                  Runtime::Location loc = Runtime::Location::current());
-
-// Appends one record to `file_name` ("Ref_mat.txt" or "Refusés.txt").
-void append_record(Runtime& rt, const char* file_name, double result,
-                   std::string_view date, double target, double sd,
-                   Runtime::Location loc = Runtime::Location::current());
+// Whether a target read from "Cibles.txt" is the sliding marker: any
+// negative value, -1 as tulvet writes it or one typed as a fixed target.
+// Zero, with or without a minus sign, is the fixed target 0.
+template <typename Real>
+bool is_sliding_target(Real cible) {
+  return Real(0) > cible;
+}
 
 // Whether `value` stands in a number field of the history record as a
 // number that a later reading takes back: finite, and not the asterisks of
 // a value too wide for the field.
 bool fits_history_field(double value);
+
+// The lab's files. Each object owns its file's name, its unit, its record
+// layouts and how it is opened: a reader opens for reading only (creating
+// a missing file empty, and nothing else), so it never disturbs a writer;
+// a writer opens only while its run holds the lab folder
+// (Runtime::lock_folder), where leftovers of killed rewrites are swept.
+// No program opens a lab file, or names its unit, any other way.
+
+// "Ref_mat.txt", the history of accepted results.
+class HistoryFile {
+ public:
+  explicit HistoryFile(Runtime& rt) : rt_(rt) {}
+
+  // pendra's reading: all four fields of at most the first
+  // kHistoryCapacity records, oldest first; the file is opened and closed.
+  History read_records(HistoryTolerance tolerance,
+                       Runtime::Location loc = Runtime::Location::current());
+
+  // Opens the file for reading until close(), for read_results.
+  void open(Runtime::Location loc = Runtime::Location::current());
+
+  // tulvet's reading of the open file: the results (columns 1-8) of at most
+  // the first kHistoryCapacity records, from its start. Stops silently;
+  // gives the number of results read.
+  std::int32_t read_results(std::span<double, kHistoryCapacity> results,
+                            Runtime::Location loc = Runtime::Location::current());
+
+  // ravlin's reading, in single precision: the results and, in
+  // `last_target`, the target (columns 27-34) of the last record read in
+  // full; the file is opened and closed. Stops silently; gives the number
+  // of results read.
+  std::int32_t read_chart(std::span<float, kHistoryCapacity> results,
+                          float& last_target,
+                          Runtime::Location loc = Runtime::Location::current());
+
+  // Moves the older half of a full history to "Arch.txt" behind a header
+  // dated `run_date`, then rewrites the history with the newer half and any
+  // lines that stood behind the records read. Safe to repeat after a run
+  // that failed or was killed part-way: a batch the archive already ends
+  // with is not appended again, and a torn start of it is cut off first.
+  void trim(std::span<const HistoryRecord> history, std::string_view run_date,
+            Runtime::Location loc = Runtime::Location::current());
+
+  // Files one accepted result: appended, synced, or nothing of it remains.
+  void append(const HistoryRecord& record,
+              Runtime::Location loc = Runtime::Location::current());
+
+  // Ends the run on a value derived from the history that no record can
+  // hold, quoting it.
+  [[noreturn]] void fail_out_of_range(
+      double value, Runtime::Location loc = Runtime::Location::current()) const;
+  // Ends the run as a history that ran out before the values asked of it.
+  [[noreturn]] void fail_too_short(
+      Runtime::Location loc = Runtime::Location::current()) const;
+
+  void close(Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
+
+// "Refusés.txt", the refused results.
+class RefusedFile {
+ public:
+  explicit RefusedFile(Runtime& rt) : rt_(rt) {}
+  // Files one refused result: appended, synced, or nothing of it remains.
+  void append(const HistoryRecord& record,
+              Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
+
+// "Arch.txt", the archive: batches of a dated header and the older half of
+// a full history.
+class ArchiveFile {
+ public:
+  explicit ArchiveFile(Runtime& rt) : rt_(rt) {}
+  // Appends the batch of `records` dated `run_date`, unless the archive
+  // already ends with it; a torn start of it is cut off first.
+  void append_batch(std::span<const HistoryRecord> records,
+                    std::string_view run_date,
+                    Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
 
 // The two values of "Cibles.txt".
 struct Cibles {
@@ -133,23 +195,91 @@ bool fileable(CiblesValue which, double value);
 // the file will hold it (rounded to its 5 decimals, or asterisks).
 bool writable(CiblesValue which, double value);
 
-// pendra's reading of the first line of "Cibles.txt": without an end or
-// error branch, so a missing value ends the run; a value that breaks the
-// rule above ends it as out of range, quoting its field.
-Cibles read_cibles(Runtime& rt,
-                   Runtime::Location loc = Runtime::Location::current());
+// "Cibles.txt", the target record.
+class TargetFile {
+ public:
+  explicit TargetFile(Runtime& rt) : rt_(rt) {}
 
-// ravlin's reading of the first line, in single precision: the end of the
-// file or a field that cannot be read stops the reading there and the run
-// goes on; a value read before the failing field keeps its new value.
-void read_cibles_chart(Runtime& rt, float& cible, float& e,
-                       Runtime::Location loc = Runtime::Location::current());
+  // pendra's reading of the first line: without an end or error branch,
+  // so a missing value ends the run; a value that breaks the rule above
+  // ends it as out of range, quoting its field.
+  Cibles read(Runtime::Location loc = Runtime::Location::current());
 
-// Rewrites "Cibles.txt" with its one record; `date_text` is the run date
-// followed by two blanks.
-void write_cibles(Runtime& rt, double cible, double e,
-                  std::string_view date_text,
+  // ravlin's reading of the first line, in single precision: the end of
+  // the file or a field that cannot be read stops the reading there and
+  // the run goes on; a value read before the failing field keeps its new
+  // value.
+  void read_chart(float& cible, float& e,
                   Runtime::Location loc = Runtime::Location::current());
+
+  // tulvet's rewrite with its one record; `date_text` is the run date
+  // followed by two blanks. The old record stays whole until the new one is
+  // synced in its place.
+  void write(double cible, double e, std::string_view date_text,
+             Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
+
+// "Val_jour.txt", the day's series, read one sample at a time.
+class SeriesFile {
+ public:
+  explicit SeriesFile(Runtime& rt) : rt_(rt) {}
+  void open(Runtime::Location loc = Runtime::Location::current());
+  // The four values of the next sample, each sample from a new line; the
+  // read's status (0, -1 at the end of the file, or the failure's number).
+  // A value left out (a null value, a slash before the fourth) is a value
+  // that cannot be read.
+  int read_sample(std::array<double, 4>& x,
+                  Runtime::Location loc = Runtime::Location::current());
+  // Ends the run with the diagnostic of the read that failed.
+  [[noreturn]] void fail_read(
+      Runtime::Location loc = Runtime::Location::current());
+  // Ends the run on a value read but out of range, quoted as `text`.
+  [[noreturn]] void fail_out_of_range(
+      std::string_view text,
+      Runtime::Location loc = Runtime::Location::current());
+  // The line of the last sample read, as it stood.
+  const std::string& last_line() const;
+  void close(Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
+
+// The series report "QC_MMDD_hhmmss.doc": created new, never over a file
+// that stands at its name, and written in lines whose column 1 is a control
+// character.
+class ReportFile {
+ public:
+  explicit ReportFile(Runtime& rt) : rt_(rt) {}
+  Runtime& runtime() { return rt_; }
+  // "QC_MMDD_hhmmss.doc" from run_date (CCYYMMDD) and run_time (hhmmss.sss).
+  static std::string name_for(const RunDateTime& when);
+  // Creates the report of the run at `when`; a name already taken ends the
+  // run before anything is written.
+  void create(const RunDateTime& when,
+              Runtime::Location loc = Runtime::Location::current());
+  void write(const Layout& layout, std::span<const OutItem> items,
+             Runtime::Location loc = Runtime::Location::current());
+  void close(Runtime::Location loc = Runtime::Location::current());
+
+ private:
+  Runtime& rt_;
+};
+
+// The record layouts of the lab's files, for the code that must speak
+// them outside a run (the fuzz targets).
+struct LabLayouts {
+  const Layout& history_record;  // ref_mat_record
+  const Layout& history_results; // tulvet's reading
+  const Layout& history_chart;   // ravlin's reading
+  const Layout& archive_header;
+  const Layout& cibles_record;
+  const Layout& cibles_read;     // the readers' two fields
+};
+LabLayouts lab_layouts();
 
 // A value for the out-of-range diagnostic: "NaN", "-Inf", "1000.0000".
 std::string value_text(double value);

@@ -24,13 +24,13 @@ using qc::test::ref_line;
 using qc::test::run_in;
 
 std::vector<HistoryRecord> records_of(Runtime& rt) {
-  return read_history(rt, HistoryTolerance::stop_silently).records;
+  return HistoryFile(rt).read_records(HistoryTolerance::stop_silently).records;
 }
 
 History read_in(const test::TempLab& lab) {
   History history;
   const auto run = run_in(lab, [&](Runtime& rt) {
-    history = read_history(rt, HistoryTolerance::stop_silently);
+    history = HistoryFile(rt).read_records(HistoryTolerance::stop_silently);
   });
   EXPECT_EQ(run.status, 0);
   return history;
@@ -144,7 +144,7 @@ TEST(ReadHistory, TakesTheFieldsAsTheyStand) {
   EXPECT_EQ(history[3].sd, 0.02);
 }
 
-// A full history in assorted hand-made forms, as trim_history must rewrite it.
+// A full history in assorted hand-made forms, as the trim must rewrite it.
 std::string untidy_history() {
   std::string text;
   for (int k = 1; k <= 100; ++k) {
@@ -186,7 +186,8 @@ TEST(TrimHistory, KeepsTheNewestHalfAndArchivesTheOldest) {
   const auto run = run_in(lab, [](Runtime& rt) {
     const auto history = records_of(rt);
     ASSERT_EQ(history.size(), 100u);
-    trim_history(rt, history, rt.run_date_time().date);
+    rt.lock_folder();
+    HistoryFile(rt).trim(history, rt.run_date_time().date);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kRefMatFile), tidy_records(51, 100));
@@ -205,7 +206,8 @@ TEST(TrimHistory, LinesBeyondTheCapacityAreKeptAsTheyStand) {
   const auto run = run_in(lab, [](Runtime& rt) {
     const auto history = records_of(rt);
     ASSERT_EQ(history.size(), 100u);
-    trim_history(rt, history, rt.run_date_time().date);
+    rt.lock_folder();
+    HistoryFile(rt).trim(history, rt.run_date_time().date);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kRefMatFile), tidy_records(51, 100) + beyond + "\r\n");
@@ -217,7 +219,8 @@ TEST(TrimHistory, AnUnendedLastLineOfTheArchiveIsEndedFirst) {
   lab.write(kRefMatFile, history_of(numbered(100)));
   lab.write(kArchiveFile, "hand-written note");
   const auto run = run_in(lab, [](Runtime& rt) {
-    trim_history(rt, records_of(rt), "20010303");
+    rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), "20010303");
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kArchiveFile),
@@ -230,7 +233,8 @@ TEST(TrimHistory, AnEndMarkThatEndsTheArchiveIsWrittenOver) {
   const std::string earlier = kArchiveHeader + tidy_records(1, 50);
   lab.write(kArchiveFile, earlier + "\x1A");
   const auto run = run_in(lab, [](Runtime& rt) {
-    trim_history(rt, records_of(rt), "20010303");
+    rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), "20010303");
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kArchiveFile),
@@ -243,7 +247,8 @@ TEST(TrimHistory, AnArchiveThatCannotBeOpenedLosesNoRecord) {
   lab.write(kRefMatFile, full);
   std::filesystem::create_directory(lab.file(kArchiveFile));
   const auto run = run_in(lab, [](Runtime& rt) {
-    trim_history(rt, records_of(rt), "20010303");
+    rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), "20010303");
     ADD_FAILURE() << "the trim went on";
   });
   EXPECT_EQ(run.status, 12);
@@ -260,7 +265,8 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
   std::filesystem::permissions(lab.file(kRefMatFile),
                                std::filesystem::perms::owner_read);
   const auto run = run_in(lab, [](Runtime& rt) {
-    trim_history(rt, records_of(rt), "20010303");
+    rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), "20010303");
   });
   EXPECT_EQ(run.status, 12);
   EXPECT_NE(run.error.find("unit=10)."), std::string::npos) << run.error;
@@ -275,7 +281,8 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
 TEST(TrimHistory, AHistoryRefusedForWritingKeepsItsRecords) {
   const std::string full = history_of(numbered(100));
   const auto trim = [](Runtime& rt) {
-    trim_history(rt, records_of(rt), "20010303");
+    rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), "20010303");
   };
   // Which call opens the history for the rewrite: its second open.
   std::size_t rewrite_open = 0;
@@ -347,7 +354,8 @@ TEST(TrimHistory, ARepeatedTrimAppendsItsBatchOnce) {
     lab.write(kRefMatFile, history_of(numbered(100)));
     lab.write(kArchiveFile, c.archive);
     const auto run = run_in(lab, [](Runtime& rt) {
-      trim_history(rt, records_of(rt), rt.run_date_time().date);
+      rt.lock_folder();
+    HistoryFile(rt).trim(records_of(rt), rt.run_date_time().date);
     });
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(lab.read(kArchiveFile), c.expected);
@@ -370,7 +378,8 @@ TEST_P(AppendRecord, StartsTheRecordOnALineOfItsOwn) {
   test::TempLab lab;
   if (c.before) lab.write(kRefusesFile, *c.before);
   const auto run = run_in(lab, [](Runtime& rt) {
-    append_record(rt, kRefusesFile, 0.8123, "20010303", 0.8, 0.02);
+    rt.lock_folder();
+    RefusedFile(rt).append({0.8123, "20010303", 0.8, 0.02});
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kRefusesFile),
@@ -406,7 +415,8 @@ TEST(AppendRecordThenRead, ARecordAppendedBehindAnEndMarkIsRead) {
   test::TempLab lab;
   lab.write(kRefMatFile, history_of(numbered(3)) + "\x1A\r\n");
   const auto run = run_in(lab, [](Runtime& rt) {
-    append_record(rt, kRefMatFile, 0.8123, "20010303", 0.8, 0.02);
+    rt.lock_folder();
+    HistoryFile(rt).append({0.8123, "20010303", 0.8, 0.02});
   });
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kRefMatFile),
@@ -421,7 +431,8 @@ TEST(AppendRecordThenRead, AnUnendedLastLineStaysReadableAndSoDoesTheNewRecord) 
   test::TempLab lab;
   lab.write(kRefMatFile, history_of(numbered(3)) + kLine);
   const auto run = run_in(lab, [](Runtime& rt) {
-    append_record(rt, kRefMatFile, 0.8123, "20010303", 0.8, 0.02);
+    rt.lock_folder();
+    HistoryFile(rt).append({0.8123, "20010303", 0.8, 0.02});
   });
   ASSERT_EQ(run.status, 0);
   const auto history = read_in(lab).records;

@@ -26,47 +26,63 @@ bool refused(int error) {
 
 }  // namespace
 
+namespace {
+
+// Opens an existing file for reading and writing, creating it when missing.
+// It is created apart from opening an existing one, so that `created` can
+// tell whether its folder entry must be synced once it is written.
+int open_for_writing(FileSystem& fs, const char* path, int append,
+                     bool& created) {
+  int fd = fs.open(path, O_RDWR | O_CLOEXEC | append, 0);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = fs.open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | append, 0666);
+  if (fd >= 0) {
+    created = true;
+  } else if (errno == EEXIST) {
+    // There after all (a dangling link to follow, a file made meanwhile).
+    fd = fs.open(path, O_RDWR | O_CREAT | O_CLOEXEC | append, 0666);
+  }
+  return fd;
+}
+
+}  // namespace
+
 RecordFile::RecordFile(const std::filesystem::path& path,
                        FilePosition position, RecordStyle style,
-                       FileSystem& fs, LinkPolicy links)
-    : fs_(fs), path_(path), style_(style) {
-  const int no_links = links == LinkPolicy::refuse ? O_NOFOLLOW : 0;
+                       FileSystem& fs, Access access)
+    : fs_(fs), path_(path), style_(style), access_(access) {
   // Appended records go to the end of the file as it is when they are
   // written, whatever was appended since it was opened.
   const int append = position == FilePosition::append ? O_APPEND : 0;
-  // A missing file is made to exist at once, also when it is only read; it
-  // is created apart from opening an existing one, so that its folder entry
-  // can be synced once it is written.
   int fd = -1;
-  if (links == LinkPolicy::follow) {
-    fd = fs_.open(path.c_str(), O_RDWR | O_CLOEXEC | append, 0);
-  } else {
-    errno = ENOENT;
-  }
-  if (fd < 0 && errno == ENOENT) {
-    fd = fs_.open(path.c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | no_links | O_CLOEXEC | append,
-                  0666);
-    if (fd >= 0) {
-      created_ = true;
-    } else if (errno == EEXIST) {
-      // There after all (a report of this second, a dangling link to
-      // follow, a file made meanwhile).
+  switch (access) {
+    case Access::read:
+      // A missing file is made to exist at once, also when it is only read;
+      // nothing else of the folder is touched.
+      fd = fs_.open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) throw FileError{"open", errno};
+      break;
+    case Access::create_new:
       fd = fs_.open(path.c_str(),
-                    O_RDWR | (links == LinkPolicy::follow ? O_CREAT : no_links) |
-                        O_CLOEXEC | append,
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | append,
                     0666);
-    }
-  }
-  if (fd < 0) {
-    const int rw_error = errno;
-    if (!refused(rw_error)) throw FileError{"open", rw_error};
-    fd = fs_.open(path.c_str(), O_RDONLY | no_links | O_CLOEXEC, 0);
-    if (fd < 0) {
-      // A missing file that could not be created: the refusal is the cause.
-      throw FileError{"open", errno == ENOENT ? rw_error : errno};
-    }
-    write_refusal_ = rw_error;
+      if (fd < 0) throw FileError{"open", errno};
+      created_ = true;
+      break;
+    case Access::write:
+      fd = open_for_writing(fs_, path.c_str(), append, created_);
+      if (fd < 0) {
+        const int rw_error = errno;
+        if (!refused(rw_error)) throw FileError{"open", rw_error};
+        fd = fs_.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0) {
+          // A missing file that could not be created: the refusal is the
+          // cause.
+          throw FileError{"open", errno == ENOENT ? rw_error : errno};
+        }
+        write_refusal_ = rw_error;
+      }
+      break;
   }
   struct stat info;
   if (fs_.fstat(fd, &info) != 0) {
@@ -78,13 +94,13 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     fs_.close(fd);
     throw FileError{"open", EISDIR};
   }
-  if (links == LinkPolicy::refuse && !S_ISREG(info.st_mode)) {
-    fs_.close(fd);
-    throw FileError{"open", EEXIST};
-  }
   regular_ = S_ISREG(info.st_mode);
   // A run killed while it rewrote the file left its new version beside it.
-  if (regular_ && !read_only()) FileReplacement::remove_leftovers(fs_, path_);
+  // Only a writer sweeps: it holds the lab folder, so no live run is
+  // writing that version.
+  if (regular_ && access == Access::write && !read_only()) {
+    FileReplacement::remove_leftovers(fs_, path_);
+  }
   fd_ = fd;
   // Written over in place, such a file would lose every record beyond the
   // point where a write fails.
@@ -102,6 +118,14 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     }
     position_ = end;
     append_start_ = end;
+  }
+  // What a change of records written in place is undone to. The series
+  // report (lines with a control column) is no record of the lab: what it
+  // listed before a failure stays for its reader.
+  if (style == RecordStyle::plain && access != Access::read && regular_ &&
+      replacement_ == Replacement::none) {
+    undo_size_ = position_;
+    sent_end_ = position_;
   }
 }
 
@@ -169,8 +193,14 @@ void RecordFile::commit_replacement() {
   fd_ = fd;
   replacement_ = Replacement::none;
   buffer_.clear();
-  // The rename itself is on the disk only once the folder is.
-  sync_folder(fs_, folder);
+  // The rename itself is on the disk only once the folder is. Past the
+  // rename there is no old version left to go back to.
+  try {
+    sync_folder(fs_, folder);
+  } catch (FileError& e) {
+    e.may_remain = true;
+    throw;
+  }
 }
 
 void RecordFile::sync() {
@@ -270,8 +300,11 @@ void RecordFile::flush() {
   if (pending_.empty()) return;
   const off_t start = position_ - static_cast<off_t>(pending_.size());
   std::size_t done = 0;
-  if (const int error = write_at(fs_, write_fd(), pending_, start, done);
-      error != 0) {
+  const int error = write_at(fs_, write_fd(), pending_, start, done);
+  if (replacement_ != Replacement::active) {
+    sent_end_ = std::max(sent_end_, start + static_cast<off_t>(done));
+  }
+  if (error != 0) {
     // The first record that did not go out whole is the one that failed.
     // A file written in place ends with the record before it: the cut at
     // close removes whatever part of it did go out, so the file never keeps
@@ -295,10 +328,10 @@ void RecordFile::flush() {
       // A file opened for reading only took nothing, and cannot be cut.
       logical_end_.reset();
     } else if (append_start_) {
-      // An append is all or nothing: the file is cut back to its size
+      // An append is all or nothing: closing cuts the file back to its size
       // before it, so no part of a batch of records stays behind.
       position_ = *append_start_;
-      logical_end_ = position_;
+      logical_end_.reset();
     } else {
       logical_end_ = position_;
     }
@@ -378,14 +411,18 @@ void RecordFile::finish() {
   }
 }
 
+// An appended file is never cut: its end is wherever the last append put
+// it, and bytes beyond what this run wrote are another writer's records.
 void RecordFile::cut() {
-  if (!logical_end_) return;
+  if (!logical_end_ || append_start_) return;
   struct stat info;
   const int fd = write_fd();
   if (fs_.fstat(fd, &info) != 0) throw FileError{"fstat", errno};
-  if (info.st_size > *logical_end_ &&
-      fs_.ftruncate(fd, *logical_end_) != 0) {
-    throw FileError{"ftruncate", errno};
+  if (info.st_size > *logical_end_) {
+    if (fs_.ftruncate(fd, *logical_end_) != 0) {
+      throw FileError{"ftruncate", errno};
+    }
+    sent_end_ = std::min(sent_end_, *logical_end_);
   }
   if (replacement_ != Replacement::active && info.st_size > *logical_end_) {
     unsynced_ = true;
@@ -489,6 +526,12 @@ void RecordFile::cut_tail(std::size_t count) {
   if (fs_.ftruncate(fd_, end) != 0) throw FileError{"ftruncate", errno};
   position_ = end;
   append_start_ = end;
+  // What was cut off is gone for good; a failure from here on is undone to
+  // the new end.
+  if (undo_size_) {
+    undo_size_ = end;
+    sent_end_ = end;
+  }
   unsynced_ = true;
   buffer_.clear();
 }
@@ -507,19 +550,65 @@ void RecordFile::rewind() {
 }
 
 void RecordFile::close() {
+  std::optional<FileError> failure;
   try {
     finish();
     if (replacement_ == Replacement::active) commit_replacement();
     sync();
-  } catch (const FileError&) {
+  } catch (const FileError& e) {
+    failure = e;
+  }
+  // A failed write has been reported by the operation that met it; what it
+  // left is undone here all the same.
+  if (failure || write_failed_) {
     discard_replacement();
-    fs_.close(fd_);
-    fd_ = -1;
-    throw;
+    if (std::optional<FileError> stays = roll_back()) {
+      if (failure) {
+        failure->may_remain = true;
+      } else {
+        failure = stays;
+      }
+    }
   }
   const int fd = fd_;
   fd_ = -1;
-  if (fs_.close(fd) != 0) throw FileError{"close", errno};
+  if (failure) {
+    fs_.close(fd);
+    throw *failure;
+  }
+  // Once synced, what was written is on the disk and the end of the
+  // descriptor can lose nothing: only a file opened for reading reports it.
+  if (fs_.close(fd) != 0 && access_ == Access::read) {
+    throw FileError{"close", errno};
+  }
+}
+
+// Why a change is undone by cutting, not by writing the old bytes back: a
+// file written in place was appended to, or was empty, so its size at
+// opening is all it held before this run. It is cut only when it ends
+// exactly where this run's bytes end: a file that grew behind them holds
+// another writer's records (a lab folder linked to the same file, a share
+// whose locks do not reach other machines), which are never cut.
+std::optional<FileError> RecordFile::roll_back() {
+  if (!undo_size_ || sent_end_ == *undo_size_) return std::nullopt;
+  pending_.clear();
+  pending_records_.clear();
+  struct stat info;
+  if (fs_.fstat(fd_, &info) != 0) {
+    return FileError{"fstat", errno, std::nullopt, true};
+  }
+  if (info.st_size != sent_end_) {
+    return FileError{"ftruncate", EBUSY, std::nullopt, true};
+  }
+  if (fs_.ftruncate(fd_, *undo_size_) != 0) {
+    return FileError{"ftruncate", errno, std::nullopt, true};
+  }
+  // The cut must reach the disk as surely as the records would have.
+  if (regular_ && fs_.fsync(fd_) != 0) {
+    return FileError{"fsync", errno, std::nullopt, true};
+  }
+  sent_end_ = *undo_size_;
+  return std::nullopt;
 }
 
 }  // namespace qc

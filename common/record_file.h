@@ -26,14 +26,13 @@ namespace qc {
 
 class RecordFile : public RecordSource {
  public:
-  // Opens `path`: created empty when missing, read-write, else read-only. A
-  // folder is refused (EISDIR).
-  // With LinkPolicy::refuse the file is created new where nothing stands,
-  // and a link or anything but a regular file at its name is refused (open:
-  // ELOOP for a link, EISDIR for a folder, EEXIST for anything else).
+  // Opens `path` as `access` says; a missing file is created empty. With
+  // Access::write an existing file is opened read-write, else read-only,
+  // and a folder is refused (EISDIR). With Access::create_new anything at
+  // the name, a link included, is refused (open: EEXIST).
   RecordFile(const std::filesystem::path& path, FilePosition position,
              RecordStyle style, FileSystem& fs = real_file_system(),
-             LinkPolicy links = LinkPolicy::follow);
+             Access access = Access::write);
   // Closes without reporting (held-back records are still sent, but a new
   // version is dropped: the file keeps its old content): only for a file
   // that could not be closed properly, or a run torn down without an end.
@@ -81,12 +80,16 @@ class RecordFile : public RecordSource {
   void cut_tail(std::size_t count);
 
   // Finishes the file (held-back records sent, cut at the logical end when
-  // written, a new version put in place of the old one) and closes it. What
-  // was written is on the disk first: the file synced, and its folder too
-  // when the file was created by this opening or replaced. After
-  // a failed write nothing more is written: a file written in place is only
-  // cut at the end of its last whole record, a file being replaced keeps
-  // its old content.
+  // written from its start, a new version put in place of the old one) and
+  // closes it. What was written is on the disk first: the file synced, and
+  // its folder too when the file was created by this opening or replaced.
+  // The change is all or nothing: when any of this fails, a file being
+  // replaced keeps its old content, and a file written in place (appended
+  // to, or empty when opened) is cut back to its size at opening and
+  // synced; where even that cannot be done, or another writer appended
+  // behind this run's records, the FileError says they may remain. Once
+  // the file is synced, a failure to close the descriptor loses nothing
+  // and is not reported.
   void close();
 
  private:
@@ -124,9 +127,14 @@ class RecordFile : public RecordSource {
   void sync();
   // Removes the new version; the old one is left as it was.
   void discard_replacement();
+  // Undoes what this opening wrote in place: nothing, or why it cannot be
+  // sure that nothing of it remains.
+  std::optional<FileError> roll_back();
   // Where the bytes written go.
   int write_fd() const;
-  bool read_only() const { return write_refusal_ != 0; }
+  bool read_only() const {
+    return access_ == Access::read || write_refusal_ != 0;
+  }
 
   enum class Replacement {
     none,       // written in place
@@ -147,9 +155,14 @@ class RecordFile : public RecordSource {
   bool created_ = false;   // missing, and created by this opening
   bool unsynced_ = false;  // written in place since the last sync
   RecordStyle style_;
+  Access access_;
   off_t position_ = 0;  // held-back bytes included
   // A file opened to append: where this opening's records begin.
   std::optional<off_t> append_start_;
+  // A file written in place: its size when opened, to which a failed
+  // change is cut back, and the end of the bytes this opening sent.
+  std::optional<off_t> undo_size_;
+  off_t sent_end_ = 0;
   std::optional<off_t> logical_end_;  // set once written
   bool end_of_file_ = false;
   bool data_ended_ = false;  // a 0x1A has been met

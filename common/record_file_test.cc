@@ -453,8 +453,9 @@ TEST(RecordFileWrite, WrittenRecordsAreSyncedBeforeTheClose) {
     bool write;
     std::vector<std::string> closing;  // the calls after the last write
   } cases[] = {
+      // Never cut: what stands behind this run's record is not its own.
       {"appended", "old\r\n", FilePosition::append, true,
-       {"pwrite", "fstat", "fsync", "close"}},
+       {"lseek", "pwrite", "fsync", "close"}},
       {"created", std::nullopt, FilePosition::start, true,
        {"pwrite", "fstat", "fsync", "open", "fsync", "close", "close"}},
       {"empty, written from its start", "", FilePosition::start, true,

@@ -54,7 +54,7 @@ std::source_location located(const FileError& e,
 // `unit`.
 [[noreturn]] void fail_file(Runtime& runtime, int unit, const FileError& e,
                             const std::source_location& loc) {
-  runtime.fail_io(unit, e.system_call, e.error, located(e, loc));
+  runtime.fail(file_diagnostic(unit, e, located(e, loc)), located(e, loc));
 }
 
 }  // namespace
@@ -77,6 +77,9 @@ struct Runtime::Impl {
   std::map<int, std::unique_ptr<RecordFile>> files;
   std::map<int, std::string> last_records;
   int folder_lock = -1;  // the lab folder, held locked
+  // The run's work is done and on the disk: the console can no longer make
+  // it fail.
+  bool console_failures_ignored = false;
   // The strings of the last write operation, composed over by the next one
   // so that a run of writes reuses their room.
   std::vector<std::string> composed;
@@ -209,8 +212,7 @@ void Runtime::lock_folder(Location loc) {
     Diagnostic d;
     d.lines.push_back(
         error == EWOULDBLOCK
-            ? std::string("Another run is using the lab folder; nothing was "
-                          "done, try again when it has ended.")
+            ? std::string(kFolderInUseText)
             : "The lab folder could not be locked (system call=" +
                   std::string(system_call) + ", errno=" +
                   std::to_string(error) + ").");
@@ -233,13 +235,21 @@ RunDateTime Runtime::run_date_time() {
   return format_run_date_time(impl_->clock());
 }
 
+void Runtime::unlock_folder() {
+  if (impl_->folder_lock < 0) return;
+  impl_->fs.close(impl_->folder_lock);
+  impl_->folder_lock = -1;
+}
+
+bool Runtime::holds_folder() const { return impl_->folder_lock >= 0; }
+
 void Runtime::open_file(int unit, std::string_view name, FilePosition position,
                         RecordStyle style, Location loc) {
-  open_file(unit, name, position, style, LinkPolicy::follow, loc);
+  open_file(unit, name, position, style, Access::write, loc);
 }
 
 void Runtime::open_file(int unit, std::string_view name, FilePosition position,
-                        RecordStyle style, LinkPolicy links, Location loc) {
+                        RecordStyle style, Access access, Location loc) {
   if (is_console_unit(unit)) {
     throw std::logic_error("unit " + std::to_string(unit) +
                            " is a console stream");
@@ -248,9 +258,12 @@ void Runtime::open_file(int unit, std::string_view name, FilePosition position,
   try {
     impl_->files[unit] = std::make_unique<RecordFile>(
         impl_->directory / std::filesystem::path(std::string(name)), position,
-        style, impl_->fs, links);
+        style, impl_->fs, access);
   } catch (const FileError& e) {
     impl_->files.erase(unit);
+    if (access == Access::create_new && e.error == EEXIST) {
+      impl_->end_run(name_taken_diagnostic(unit, name, loc), loc);
+    }
     fail_file(*this, unit, e, loc);
   }
 }
@@ -422,9 +435,8 @@ void Runtime::Impl::end_run(const Diagnostic& diagnostic,
   show(diagnostic.lines);
   int level = diagnostic.level;
   while (auto failed = close_next()) {
-    Diagnostic more =
-        io_diagnostic(failed->first, failed->second.system_call,
-                      failed->second.error, located(failed->second, loc));
+    Diagnostic more = file_diagnostic(failed->first, failed->second,
+                                      located(failed->second, loc));
     show(more.lines);
     level = std::max(level, more.level);
   }
@@ -458,11 +470,18 @@ void Runtime::fail_io(int unit, std::string_view system_call, int error,
 }
 
 void Runtime::end_of_run_pause(Location loc) {
+  end_of_run_pause(PauseFailure::fatal, loc);
+}
+
+void Runtime::end_of_run_pause(PauseFailure on_failure, Location loc) {
   static const std::string kPause[] = {"", "Press Enter to Continue."};
   impl_->flush_before_console(*this, loc);
+  const bool ignored = on_failure == PauseFailure::ignored;
+  if (ignored) impl_->console_failures_ignored = true;
   try {
     impl_->write_error_records(kPause);
   } catch (const ConsoleError& e) {
+    if (ignored) return;
     fail_io(e.unit, e.operation, 0, loc);
   }
   if (!impl_->console.is_console(kKeyboardUnit) ||
@@ -473,9 +492,10 @@ void Runtime::end_of_run_pause(Location loc) {
   try {
     line = impl_->keyboard.next_record();
   } catch (const ConsoleError& e) {
+    if (ignored) return;
     fail_io(e.unit, e.operation, 0, loc);
   }
-  if (!line) {
+  if (!line && !ignored) {
     ReadResult end;
     end.status = kEndOfFile;
     fail_read(kKeyboardUnit, end, loc);
@@ -485,7 +505,10 @@ void Runtime::end_of_run_pause(Location loc) {
 void Runtime::stop_run() {
   const Location here = Location::current();
   impl_->flush_before_console(*this, here);
-  if (impl_->screen.send_pending() != 0) fail_io(kScreenUnit, "write", 0, here);
+  if (impl_->screen.send_pending() != 0 &&
+      !impl_->console_failures_ignored) {
+    fail_io(kScreenUnit, "write", 0, here);
+  }
   if (auto failed = impl_->close_next()) {
     fail_file(*this, failed->first, failed->second, here);
   }

@@ -59,11 +59,16 @@ struct EndMark {
 
 struct Diagnostic;  // diagnostic.h
 
-// follow: a link at the file's name leads to the file (a lab may keep its
-// history on a shared disk). refuse: the file is created new, never through
-// a link; an existing regular file of its name is rewritten, anything else
-// there (a link, dangling or not, a folder, a device) is refused.
-enum class LinkPolicy { follow, refuse };
+// How a file is opened.
+// read: for reading only; a missing file is created empty, nothing else is
+// ever changed, so a reader never disturbs a writer. write: for reading and
+// writing (for reading only where writing is refused), a link at the name
+// followed (a lab may keep its history on a shared disk); the new versions
+// that a killed rewrite left beside the file are swept first, so only a run
+// that holds the lab folder may open a lab file this way. create_new: a
+// file created new, never through a link and never over anything that
+// stands at its name (open: EEXIST).
+enum class Access { read, write, create_new };
 
 class RecordFile;   // record_file.h
 class ScreenWriter; // screen.h
@@ -85,13 +90,14 @@ class Runtime {
   RunDateTime run_date_time();
 
   // Files. A missing file is created empty at once; an existing one is opened
-  // read-write, else read-only; a folder is never taken for a record file.
+  // as `access` says (read-write, else read-only, when not given); a folder
+  // is never taken for a record file.
   void open_file(int unit, std::string_view name,
                  FilePosition position = FilePosition::start,
                  RecordStyle style = RecordStyle::plain,
                  Location loc = Location::current());
   void open_file(int unit, std::string_view name, FilePosition position,
-                 RecordStyle style, LinkPolicy links,
+                 RecordStyle style, Access access,
                  Location loc = Location::current());
   void close_file(int unit, Location loc = Location::current());
   void rewind_file(int unit, Location loc = Location::current());
@@ -106,8 +112,10 @@ class Runtime {
                      Location loc = Location::current());
   // Takes the lab folder for this run alone: a second run that finds it
   // taken ends at once with a diagnostic, before it touches any file. The
-  // folder stays taken until the Runtime ends.
+  // folder stays taken until unlock_folder or the end of the Runtime.
   void lock_folder(Location loc = Location::current());
+  void unlock_folder();
+  bool holds_folder() const;
   bool is_open(int unit) const;
   // After a read of `unit` met the end of its data: the 0x1A that ended it,
   // if it was one.
@@ -164,7 +172,13 @@ class Runtime {
 
   // The empty line and "Press Enter to Continue." on the error stream, then
   // one keyboard line when keyboard and error stream are both consoles.
+  // What a failure there does: end the run as any failure does, or, for a
+  // run whose work is already done and on the disk, nothing: the run then
+  // ends normally, since a failure status would invite running it again.
+  enum class PauseFailure { fatal, ignored };
   void end_of_run_pause(Location loc = Location::current());
+  void end_of_run_pause(PauseFailure on_failure,
+                        Location loc = Location::current());
 
   // The normal end: pending screen line end, files closed in unit order.
   [[noreturn]] void stop_run();

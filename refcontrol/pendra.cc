@@ -63,25 +63,27 @@ void run(qc::Runtime& rt) {
 
   // A history whose reading stops short of its data ends the run: a result
   // filed behind an unreadable record or a 0x1A would never be read again.
+  qc::HistoryFile history_file(rt);
   const std::vector<qc::HistoryRecord> history =
-      qc::read_history(rt, qc::HistoryTolerance::refuse_hidden_records).records;
+      history_file.read_records(qc::HistoryTolerance::refuse_hidden_records)
+          .records;
   const auto history_count = static_cast<std::int32_t>(history.size());
   rt.write_fields(qc::kScreenUnit, screen.count, {history_count});
 
-  auto [cible, e] = qc::read_cibles(rt);
+  auto [cible, e] = qc::TargetFile(rt).read();
 
-  // A negative target is the sliding marker; zero is a fixed target. Once
-  // the rules apply, the mean of the history is the target filed with the
-  // result: like a target of "Cibles.txt", it must stand in the record as a
-  // number, or it is refused before anything is trimmed or filed.
-  if (0.0 > cible) {
+  // Once the rules apply, the mean of the history is the target filed with
+  // the result under a sliding target: like a target of "Cibles.txt", it
+  // must stand in the record as a number, or it is refused before anything
+  // is trimmed or filed.
+  if (qc::is_sliding_target(cible)) {
     cible = mean_target(history);
     if (history_count >= kRulesMinimumCount && !qc::fits_history_field(cible)) {
-      rt.fail_out_of_range(qc::kHistoryUnit, qc::value_text(cible));
+      history_file.fail_out_of_range(cible);
     }
   }
 
-  if (history_count == qc::kHistoryCapacity) qc::trim_history(rt, history, run_date);
+  if (history_count == qc::kHistoryCapacity) history_file.trim(history, run_date);
   const ControlLimits limits = control_limits(cible, e);
 
   rt.write_fields(qc::kScreenUnit, screen.labels,
@@ -124,10 +126,18 @@ void run(qc::Runtime& rt) {
   rt.write_fields(qc::kScreenUnit, hyphens);
   rt.write_fields(qc::kScreenUnit, accepted ? screen.accepted : screen.refused);
   rt.write_fields(qc::kScreenUnit, hyphens);
-  qc::append_record(rt, accepted ? qc::kRefMatFile : qc::kRefusesFile, day_value,
-                run_date, cible, e);
+  const qc::HistoryRecord record{day_value, run_date, cible, e};
+  if (accepted) {
+    history_file.append(record);
+  } else {
+    qc::RefusedFile(rt).append(record);
+  }
 
-  rt.end_of_run_pause();
+  // The result is filed and on the disk: the folder is free for the next
+  // run while this window waits for its operator, and nothing the pause
+  // meets can undo the filing, so it ends the run normally.
+  rt.unlock_folder();
+  rt.end_of_run_pause(qc::Runtime::PauseFailure::ignored);
 }
 
 }  // namespace refcontrol

@@ -31,13 +31,15 @@ std::string plot_page(const std::vector<double>& q,
   qc::MemoryConsole console;
   qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
                       lab.path());
-  runtime.open_file(kReportUnit, "r.doc", qc::FilePosition::start,
+  runtime.open_file(qc::kReportUnit, "r.doc", qc::FilePosition::start,
                     qc::RecordStyle::carriage_control);
-  Report report(runtime, kStamp);
+  qc::ReportFile file(runtime);
+  qc::SeriesFile series(runtime);
+  Report report(file, series, kStamp);
   report.page_number() = page_number;
   cor_reg(report, q.data(), syy.data(), static_cast<int>(q.size()));
   page_number = report.page_number();
-  runtime.close_file(kReportUnit);
+  file.close();
   EXPECT_EQ(console.screen(), "");
   EXPECT_EQ(console.error(), "");
   const std::string bytes = lab.read("r.doc");

@@ -97,18 +97,18 @@ std::string non_finite_text(std::string_view record, double value) {
 // A value read as NaN or an infinity would pass every check of the sample
 // as a retained one and poison the statistics: it ends the run like a value
 // out of range.
-void reject_unless_finite(qc::Runtime& rt, const std::array<double, 4>& x) {
+void reject_unless_finite(qc::SeriesFile& series,
+                          const std::array<double, 4>& x) {
   for (double v : x) {
     if (std::isfinite(v)) continue;
-    rt.fail_out_of_range(kSeriesUnit,
-                         non_finite_text(rt.last_record(kSeriesUnit), v));
+    series.fail_out_of_range(non_finite_text(series.last_line(), v));
   }
 }
 
 }  // namespace
 
 ListingEnd list_samples(Report& report, SeriesStore& store) {
-  qc::Runtime& rt = report.runtime();
+  qc::SeriesFile& series = report.series();
   report.write(kTitleBlock);
 
   std::array<double, 4> x{};
@@ -116,14 +116,12 @@ ListingEnd list_samples(Report& report, SeriesStore& store) {
     // A null value or a slash before the fourth value would leave a value of
     // the sample before in this one: the read refuses it like a value that
     // cannot be read.
-    const int status =
-        rt.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]},
-                                 qc::LeftOutItems::refuse);
+    const int status = series.read_sample(x);
     if (status == qc::kEndOfFile) break;
     // A line that cannot be read must not enter the series with stale
     // values: it ends the run, and the report keeps what was listed.
-    if (status != qc::kReadOk) rt.fail_read(kSeriesUnit, rt.last_read());
-    reject_unless_finite(rt, x);
+    if (status != qc::kReadOk) series.fail_read();
+    reject_unless_finite(series, x);
 
     const SampleCheck s = check_sample(x);
     if (s.ref) ++store.ref_count;

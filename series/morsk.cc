@@ -12,12 +12,12 @@ void run(qc::Runtime& rt) {
   const qc::RunDateTime when = rt.run_date_time();
   // The report exists on disk before anything of the series is read, also
   // when the run then ends with a notice.
-  // The name is known in advance: nothing planted there is followed.
-  rt.open_file(kReportUnit, report_name(when), qc::FilePosition::start,
-               qc::RecordStyle::carriage_control, qc::LinkPolicy::refuse);
-  rt.open_file(kSeriesUnit, qc::kSeriesFile);
+  qc::ReportFile report_file(rt);
+  report_file.create(when);
+  qc::SeriesFile series_file(rt);
+  series_file.open();
 
-  Report report(rt, date_stamp(when));
+  Report report(report_file, series_file, date_stamp(when));
   report.first_page_header();
 
   // This run's series data, sized once for the largest series.
@@ -36,8 +36,8 @@ void run(qc::Runtime& rt) {
   }
 
   evaluate_series(report, work);
-  rt.close_file(kReportUnit);
-  rt.close_file(kSeriesUnit);
+  report_file.close();
+  series_file.close();
   closing_text(rt);
   rt.end_of_run_pause();
 }

@@ -70,6 +70,9 @@ TEST(MorskProcess, OnATerminalThePauseWaitsForEnter) {
     // Without Enter the program is still there when the wait runs out.
     EXPECT_EQ(terminal.wait_exit(500ms), -1);
   }
+  // The clock is frozen: the second run's report would take the first's
+  // name.
+  std::filesystem::remove(lab.folder.file(kReportName));
   {
     qc::test::PtyRun terminal(QC_MORSK_BINARY, options);
     ASSERT_TRUE(terminal.wait_for("Press Enter to Continue.\r\n"));

@@ -6,11 +6,6 @@
 
 namespace series {
 
-std::string report_name(const qc::RunDateTime& when) {
-  return "QC_" + when.date.substr(4, 4) + "_" + when.time.substr(0, 6) +
-         ".doc";
-}
-
 std::string date_stamp(const qc::RunDateTime& when) {
   const std::string& d = when.date;
   const std::string& t = when.time;
@@ -26,17 +21,18 @@ const qc::Layout kPageHeaderThenEmpty{"(\"1\", T80, A, 3X, \"Page \", I2, /)"};
 
 }  // namespace
 
-Report::Report(qc::Runtime& runtime, std::string date_stamp)
-    : runtime_(runtime), date_stamp_(std::move(date_stamp)) {}
+Report::Report(qc::ReportFile& file, qc::SeriesFile& series,
+               std::string date_stamp)
+    : file_(file), series_(series), date_stamp_(std::move(date_stamp)) {}
 
 void Report::write(const qc::Layout& layout,
                    std::initializer_list<qc::OutItem> items) {
-  runtime_.write_fields(kReportUnit, layout, items);
+  file_.write(layout, std::span<const qc::OutItem>(items.begin(), items.size()));
 }
 
 void Report::write(const qc::Layout& layout,
                    std::span<const qc::OutItem> items) {
-  runtime_.write_fields(kReportUnit, layout, items);
+  file_.write(layout, items);
 }
 
 void Report::first_page_header() {

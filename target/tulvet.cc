@@ -104,6 +104,7 @@ struct Layouts {
 };
 
 struct History {
+  qc::HistoryFile file;
   std::array<double, kHistoryCapacity> values{};
   std::int32_t count = 0;
 
@@ -184,9 +185,7 @@ void read_recent_count(qc::Runtime& rt, const Layouts& layouts,
   empty_lines(rt, 2);
   if (history.count < dialogue.minimum_count) {
     say_lines(rt, dialogue.too_few_lines);
-    qc::ReadResult end;
-    end.status = qc::kEndOfFile;
-    rt.fail_read(qc::kHistoryUnit, end);
+    history.file.fail_too_short();
   }
   say(rt, dialogue.count_question);
   empty_lines(rt, 1);
@@ -213,13 +212,13 @@ void set_value(qc::Runtime& rt, const Layouts& layouts, History& history,
     return;
   }
   // Read anew from the start of "Ref_mat.txt" for each value.
-  history.count = qc::read_history_results(rt, history.values);
+  history.count = history.file.read_results(history.values);
   read_recent_count(rt, layouts, history, dialogue, recent_count);
   value = dialogue.compute(history.read(), recent_count);
   // Refused as a typed value would be: the history may hold a "nan" or
   // results too large for the record.
   if (!qc::writable(dialogue.which, value)) {
-    rt.fail_out_of_range(qc::kHistoryUnit, qc::value_text(value));
+    history.file.fail_out_of_range(value);
   }
 }
 
@@ -231,9 +230,8 @@ void run(qc::Runtime& rt) {
   rt.lock_folder();
   const Layouts layouts;
   const std::string date_text = rt.run_date_time().date + "  ";
-  rt.open_file(qc::kHistoryUnit, qc::kRefMatFile);
-
-  History history;
+  History history{qc::HistoryFile(rt)};
+  history.file.open();
   std::int32_t recent_count = 0;
   double cible = qc::kSlidingMarker;
   double e = 0.0;
@@ -270,9 +268,9 @@ void run(qc::Runtime& rt) {
   std::string accept_answer(1, ' ');
   rt.free_form_read(qc::kKeyboardUnit, {&accept_answer});
   if (accept_answer == "y") {
-    qc::write_cibles(rt, cible, e, date_text);
+    qc::TargetFile(rt).write(cible, e, date_text);
   }
-  rt.close_file(qc::kHistoryUnit);
+  history.file.close();
 }
 
 }  // namespace target

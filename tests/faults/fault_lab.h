@@ -62,8 +62,8 @@ InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
 
 // The diagnostic of a run that finds the lab folder in use by another.
 inline constexpr const char* kFolderInUse =
-    "Another run is using the lab folder; nothing was done, try again when "
-    "it has ended.";
+    "Another run is using the lab folder (it may be waiting for its "
+    "operator); nothing was done, try again when it has ended.";
 
 // Whether the history files of `lab` hold every record they held in
 // `before` exactly once, across "Ref_mat.txt", "Arch.txt" and

@@ -230,63 +230,57 @@ TEST(FileFaults, TulvetTargetRecord) {
 #endif
 
 #ifdef QC_MORSK_BINARY
-// The report is new in every run; a write that fails part-way is below.
-TEST(FileFaults, MorskReport) {
-  const FileFault cases[] = {
-      {kMorsk, series_lab, "", kReportName, Fault::folder, 8, Clock::fixed},
-      // The run ends before the series is opened: none is created.
-      {kMorsk, [](const test::TempLab&) {}, "", kReportName, Fault::folder, 8,
-       Clock::fixed},
-  };
-  for (const FileFault& c : cases) check_fault(c);
-}
-
-// The report's name is known to the second in advance: whatever was planted
-// there is refused at the open, never written through, and the file a link
-// leads to is neither created nor changed. A report of the same second is
-// written anew.
-TEST(FileFaults, MorskReportNeverWrittenThroughALink) {
-  test::TempLab whole;
-  series_lab(whole);
-  ASSERT_EQ(test::run_process(QC_MORSK_BINARY, options_for(whole, "", Clock::fixed))
-                .exit_status,
-            0);
-  const std::string report = whole.read(kReportName);
+// The report's name is known to the second in advance, and a report is
+// created new or not at all: whatever stands at its name (a link, a folder,
+// a report of a run in the same second) ends the run before anything is
+// written, with a diagnostic that says why; nothing is written through it,
+// the file a link leads to is neither created nor changed, and nothing is
+// left behind.
+TEST(FileFaults, MorskReportNeverWritesOverAnything) {
+  const std::string taken =
+      "The file " + std::string(kReportName) +
+      " already exists and is never written over; nothing was written, run "
+      "again in a moment (unit=8).";
   const struct {
     const char* name;
-    const char* link_to;  // else a regular report of the same second
-    int exit_status;
-    std::string diagnostic;
+    void (*prepare)(const test::TempLab&);
+    const char* link_to;  // else a folder or an older report
+    bool folder;
   } cases[] = {
-      {"link to a device", "/dev/full", 12, io_error("open", ELOOP, 8)},
-      {"link to the series", kSeriesFile, 12, io_error("open", ELOOP, 8)},
-      {"dangling link", "planted.doc", 12, io_error("open", ELOOP, 8)},
-      {"link to a folder", ".", 12, io_error("open", ELOOP, 8)},
-      {"report of the same second", nullptr, 0, ""},
+      {"link to a device", series_lab, "/dev/full", false},
+      {"link to the series", series_lab, kSeriesFile, false},
+      {"dangling link", series_lab, "planted.doc", false},
+      {"link to a folder", series_lab, ".", false},
+      {"a folder", series_lab, nullptr, true},
+      // The run ends before the series is opened: none is created.
+      {"a folder, no series", [](const test::TempLab&) {}, nullptr, true},
+      {"report of the same second", series_lab, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempLab lab;
-    series_lab(lab);
+    c.prepare(lab);
     if (c.link_to != nullptr) {
       fs::create_symlink(c.link_to, lab.file(kReportName));
+    } else if (c.folder) {
+      fs::create_directory(lab.file(kReportName));
     } else {
       lab.write(kReportName, "an older report of this second, longer than one line\r\n" +
                              std::string(8000, 'x'));
     }
     const Files before = regular_files(lab);
+    const std::size_t entries = lab.files().size();
     const test::ProcessResult run =
         test::run_process(QC_MORSK_BINARY, options_for(lab, "", Clock::fixed));
-    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.exit_status, 12);
+    EXPECT_TRUE(one_diagnostic(run.err, taken));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(regular_files(lab), before);
+    EXPECT_EQ(lab.files().size(), entries) << "something left behind";
     if (c.link_to != nullptr) {
-      EXPECT_TRUE(one_diagnostic(run.err, c.diagnostic));
-      EXPECT_EQ(regular_files(lab), before);
       EXPECT_EQ(fs::read_symlink(lab.file(kReportName)), c.link_to);
       EXPECT_FALSE(lab.exists("planted.doc"));
-    } else {
-      EXPECT_EQ(lab.read(kReportName), report);
     }
-    EXPECT_EQ(lab.files().size(), before.size() + (c.link_to ? 1 : 0));
   }
 }
 
