@@ -95,6 +95,10 @@ RecordFile::RecordFile(const std::filesystem::path& path,
     throw FileError{"open", EISDIR};
   }
   regular_ = S_ISREG(info.st_mode);
+  // An empty file may have been created a moment ago, by this run's reading
+  // of it or a killed run's, and nobody synced its folder entry: a record
+  // written into it lasts only once that entry does.
+  if (access != Access::read && info.st_size == 0) created_ = true;
   // A run killed while it rewrote the file left its new version beside it.
   // Only a writer sweeps: it holds the lab folder, so no live run is
   // writing that version.

@@ -458,8 +458,9 @@ TEST(RecordFileWrite, WrittenRecordsAreSyncedBeforeTheClose) {
        {"lseek", "pwrite", "fsync", "close"}},
       {"created", std::nullopt, FilePosition::start, true,
        {"pwrite", "fstat", "fsync", "open", "fsync", "close", "close"}},
+      // Perhaps created a moment ago by a reading: its folder too.
       {"empty, written from its start", "", FilePosition::start, true,
-       {"pwrite", "fstat", "fsync", "close"}},
+       {"pwrite", "fstat", "fsync", "open", "fsync", "close", "close"}},
       {"only read", "old\r\n", FilePosition::start, false,
        {"list_folder", "pread", "pread", "close"}},
   };

@@ -250,6 +250,9 @@ void run(qc::Runtime& rt) {
   screen_clear(rt, layouts);
   set_value(rt, layouts, history, recent_count, sd_choice, kSdDialogue,
             e);
+  // Read for the last time: closed before the target is written, so that
+  // nothing after the writing can fail the run.
+  history.file.close();
 
   screen_clear(rt, layouts);
   say(rt, "     Acceptez-vous les deux valeurs suivantes ?");
@@ -270,7 +273,6 @@ void run(qc::Runtime& rt) {
   if (accept_answer == "y") {
     qc::TargetFile(rt).write(cible, e, date_text);
   }
-  history.file.close();
 }
 
 }  // namespace target

@@ -1,7 +1,9 @@
 // A run stopped by a failure of any one call of the file system, then the
 // run of the next day: the files lose no record, hold none twice, keep no
-// part of a batch and nothing beside them. And a second run while the lab
-// folder is in use touches nothing.
+// part of a batch and nothing beside them. The failing run's status tells
+// the truth: 0 exactly when its record is filed, a failure status when
+// nothing of it remains unless its diagnostic says it may. And a second run
+// while the lab folder is in use touches nothing.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,26 @@
 #include "target/tulvet.h"
 #include "tests/faults/fault_lab.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/text.h"
 
 namespace qc::faults {
 namespace {
+
+// The diagnostic line of a failure whose filing could not be undone.
+constexpr std::string_view kMayRemain = "may stand in the file all the same";
+
+// How many records of the history and the refused file hold `result` in
+// their result field.
+std::size_t filed(const test::TempLab& lab, const std::string& result) {
+  std::size_t count = 0;
+  for (const char* file : {kRefMatFile, kRefusesFile}) {
+    if (!lab.exists(file)) continue;
+    for (const std::string& line : test::lines_of(lab.read(file))) {
+      if (line.starts_with(result + " ")) ++count;
+    }
+  }
+  return count;
+}
 
 // The number of calls of the file system in a run of `program` in a lab
 // prepared by `prepare`.
@@ -46,6 +65,13 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
       {"trim, then an accepted result", full_history_lab, "0.811", "0.812"},
       {"an accepted result", daily_lab, "0.811", "0.812"},
       {"a refused result", daily_lab, "0.911", "0.912"},
+      // The refused file is created by the filing, the history by the
+      // reading: the folder entry of each must be synced with the record.
+      {"the first refused result", [](const test::TempLab& lab) { history_lab(lab, 12); },
+       "0.911", "0.912"},
+      {"the first result of a new lab",
+       [](const test::TempLab& lab) { lab.write(kCiblesFile, test::kFixedTarget); },
+       "0.811", "0.812"},
   };
   for (const auto& c : cases) {
     const std::string first = std::string(c.first) + "\n";
@@ -63,15 +89,23 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
       const auto call = file_system.calls().at(failing);
       SCOPED_TRACE(std::string(c.name) + ", call " + std::to_string(failing) +
                    ": " + call.function + " " + call.file);
-      test::FaultyFileSystem sound;
-      const InProcessRun next = run_in_process(refcontrol::run, lab, second, sound);
-      EXPECT_EQ(next.exit_status, 0) << next.err;
       // Field width 8, four decimals: "  0.8110".
       const std::vector<std::string> results = {
           "  " + std::string(c.first) + "0", "  " + std::string(c.second) + "0"};
+      if (failed.exit_status == 0) {
+        // A call whose failure loses nothing: the record is filed.
+        EXPECT_EQ(filed(lab, results[0]), 1u) << failed.err;
+      } else {
+        EXPECT_EQ(failed.exit_status, 12) << failed.err;
+        if (failed.err.find(kMayRemain) == std::string::npos) {
+          EXPECT_EQ(filed(lab, results[0]), 0u)
+              << "a failure status, and the record filed:\n" << failed.err;
+        }
+      }
+      test::FaultyFileSystem sound;
+      const InProcessRun next = run_in_process(refcontrol::run, lab, second, sound);
+      EXPECT_EQ(next.exit_status, 0) << next.err;
       EXPECT_TRUE(every_record_once(lab, before, results, {results[1]}));
-      if (failed.exit_status == 0) continue;  // a call whose failure is harmless
-      EXPECT_EQ(failed.exit_status, 12) << failed.err;
     }
   }
 }
@@ -82,26 +116,40 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
 // file holds the old record or the new one, never a mix, and nothing is
 // left beside it; the next run writes the new one.
 TEST(FailedRunRepeated, TulvetLeavesOneTargetRecord) {
-  const auto prepare = [](const test::TempLab& lab) { history_lab(lab, 12); };
   const std::string input = "g\nf\n0.02\ny\n";
   const std::string written = "  -1.00000   0.02000   20010303  \r\n";
+  // A target record replaced, and the first one of a new lab.
+  for (void (*prepare)(const test::TempLab&) :
+       {+[](const test::TempLab& lab) { history_lab(lab, 12); },
+        +[](const test::TempLab& lab) { lab.write(kRefMatFile, history(12)); }}) {
   const std::size_t calls = calls_of_a_run(target::run, prepare, input);
   for (std::size_t failing = 0; failing < calls; ++failing) {
     test::TempLab lab;
     prepare(lab);
-    const Files before = regular_files(lab);
+    Files before = regular_files(lab);
+    const std::size_t entries = lab.files().size();
+    before.try_emplace(kCiblesFile, "");
     test::FaultyFileSystem file_system;
     file_system.fail_call(failing, EIO);
-    run_in_process(target::run, lab, input, file_system);
+    const InProcessRun failed =
+        run_in_process(target::run, lab, input, file_system);
     SCOPED_TRACE("call " + std::to_string(failing) + ": " +
                  file_system.calls().at(failing).function);
-    const std::string target = lab.read(kCiblesFile);
-    EXPECT_TRUE(target == before.at(kCiblesFile) || target == written) << target;
-    EXPECT_EQ(lab.files().size(), before.size()) << "something left beside them";
+    const std::string target =
+        lab.exists(kCiblesFile) ? lab.read(kCiblesFile) : "";
+    if (failed.exit_status == 0) {
+      EXPECT_EQ(target, written);
+    } else if (failed.err.find(kMayRemain) == std::string::npos) {
+      EXPECT_EQ(target, before.at(kCiblesFile)) << failed.err;
+    } else {
+      EXPECT_TRUE(target == before.at(kCiblesFile) || target == written) << target;
+    }
+    EXPECT_LE(lab.files().size(), entries + 1) << "something left beside them";
     EXPECT_EQ(lab.read(kRefMatFile), before.at(kRefMatFile));
     test::FaultyFileSystem sound;
     EXPECT_EQ(run_in_process(target::run, lab, input, sound).exit_status, 0);
     EXPECT_EQ(lab.read(kCiblesFile), written);
+  }
   }
 }
 #endif
