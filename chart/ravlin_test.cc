@@ -11,6 +11,7 @@
 #include "chart/recording_graphics.h"
 #include "common/console.h"
 #include "common/runtime.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
 
 namespace chart {
@@ -47,6 +48,30 @@ ChartData read_from(const qc::test::TempLab& lab) {
   qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
                       lab.path());
   return read_chart_data(runtime);
+}
+
+// The chart takes no lock and may be opened at any moment, also while
+// pendra trims the history or tulvet replaces the target: it only reads.
+// The new version a writer is busy with stays where it is, and no call
+// that could change a file is made.
+TEST(Ravlin, ReadsWithoutDisturbingAWriter) {
+  qc::test::TempLab lab;
+  lab.write(qc::kRefMatFile, "  0.8000     20010301       0.8000  0.0200\r\n");
+  lab.write(qc::kCiblesFile, "   0.80000   0.02000   20010301  \r\n");
+  const std::vector<std::string> busy = {"Ref_mat.txt.new.AbCdEf",
+                                         "Cibles.txt.new.AbCdEf"};
+  for (const std::string& name : busy) lab.write(name, "being written");
+  qc::test::FaultyFileSystem fs;
+  qc::MemoryConsole console;
+  qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
+                      lab.path(), fs);
+  EXPECT_EQ(read_chart_data(runtime).history_count, 1);
+  for (const std::string& name : busy) EXPECT_TRUE(lab.exists(name)) << name;
+  for (const auto& call : fs.calls()) {
+    EXPECT_TRUE(call.function == "open" || call.function == "fstat" ||
+                call.function == "pread" || call.function == "close")
+        << call.function << " " << call.file;
+  }
 }
 
 TEST(Ravlin, DrawsOnceThenIgnoresEveryEventButTheExitCommand) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -480,6 +482,82 @@ TEST(RecordFileWrite, WrittenRecordsAreSyncedBeforeTheClose) {
     ASSERT_GE(calls.size(), c.closing.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - c.closing.size(), calls.end()),
               c.closing);
+  }
+}
+
+// Another writer the folder lock does not see (a lab folder whose file
+// links to the same history, a share whose locks do not reach this
+// machine) appends while this run's record is on its way: neither record
+// is cut, whether this run's went out before the other's or after it.
+TEST(RecordFileAppend, NeverCutsWhatAnotherWriterAppended) {
+  for (const bool sent_first : {false, true}) {
+    SCOPED_TRACE(sent_first ? "sent before the other's" : "sent after it");
+    TempLab lab;
+    lab.write("H.txt", "old\r\n");
+    RecordFile file(lab.file("H.txt"), FilePosition::append, RecordStyle::plain);
+    file.write_record("mine");
+    if (sent_first) file.flush();
+    std::ofstream(lab.file("H.txt"), std::ios::app | std::ios::binary)
+        << "theirs\r\n";
+    file.close();
+    EXPECT_EQ(lab.read("H.txt"), sent_first ? "old\r\nmine\r\ntheirs\r\n"
+                                            : "old\r\ntheirs\r\nmine\r\n");
+  }
+}
+
+// A change written in place (an append, or a file that was empty) is all or
+// nothing: when any call after its bytes fails (the sync, the folder's
+// sync for a file just made), the file is cut back to where it ended and
+// that cut synced, so a failure status means the record is not there.
+// When the file grew behind the record, the other writer's records are
+// kept and the failure says the record may remain.
+TEST(RecordFileAppend, AFailureAfterTheRecordUndoesIt) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;  // none: missing
+    FilePosition position;
+    const char* failing;
+    int nth;
+  } cases[] = {
+      {"appended, its sync", "old\r\n", FilePosition::append, "fsync", 1},
+      {"created, its folder's open", std::nullopt, FilePosition::append, "open", 1},
+      {"created, its folder's sync", std::nullopt, FilePosition::append, "fsync", 2},
+      {"empty, its sync", "", FilePosition::start, "fsync", 1},
+  };
+  for (const auto& c : cases) {
+    for (const bool grown : {false, true}) {
+      // Only an appended file is written where another writer may add to it.
+      if (grown && c.position != FilePosition::append) continue;
+      SCOPED_TRACE(std::string(c.name) + (grown ? ", grown behind it" : ""));
+      TempLab lab;
+      if (c.before) lab.write("H.txt", *c.before);
+      test::FaultyFileSystem fs;
+      RecordFile file(lab.file("H.txt"), c.position, RecordStyle::plain, fs);
+      file.write_record("mine");
+      file.flush();
+      if (grown) {
+        std::ofstream(lab.file("H.txt"), std::ios::app | std::ios::binary)
+            << "theirs\r\n";
+      }
+      fs.fail(c.failing, EIO, c.nth);
+      try {
+        file.close();
+        ADD_FAILURE() << "the failure went unnoticed";
+      } catch (const FileError& e) {
+        EXPECT_STREQ(e.system_call, c.failing);
+        EXPECT_EQ(e.may_remain, grown);
+      }
+      const std::string before = c.before.value_or("");
+      EXPECT_EQ(lab.read("H.txt"), grown ? before + "mine\r\ntheirs\r\n" : before);
+      if (!grown) {
+        // The cut is on the disk before the failure is told.
+        const std::vector<std::string> calls = fs.functions();
+        const auto cut = std::find(calls.begin(), calls.end(), "ftruncate");
+        ASSERT_NE(cut, calls.end());
+        EXPECT_EQ(std::vector<std::string>(cut, calls.end()),
+                  (std::vector<std::string>{"ftruncate", "fsync", "close"}));
+      }
+    }
   }
 }
 

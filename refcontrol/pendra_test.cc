@@ -252,6 +252,34 @@ TEST(Screen, WholeRunByteForByte) {
             history_of(std::vector<double>(12, 0.8)) + ref_line(0.812, "20010303", 0.8, 0.02));
 }
 
+// The result is filed and synced before the pause, and the lab folder is
+// free again: a colleague's run may go on while this window waits. What
+// the pause then meets (the end-of-input key, a console gone) cannot undo
+// the filing, so it ends the run normally: a failure status would invite
+// filing the result twice.
+TEST(Pause, ComesAfterTheFilingWhichItCanNoLongerFail) {
+  qc::test::TempLab lab;
+  test::prepare_whole_run(lab);
+  qc::MemoryConsole console("0.812\n", /*keyboard_console=*/true,
+                            /*screen_console=*/true, /*error_console=*/true);
+  qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
+                      lab.path());
+  bool folder_free_at_pause = false;
+  const int status = qc::run_program(runtime, [&](qc::Runtime& rt) {
+    run(rt);
+    // Reached only once the pause has returned.
+    qc::MemoryConsole other_console;
+    qc::Runtime other(other_console,
+                      qc::test::fixed_clock(qc::test::kTestReading), lab.path());
+    folder_free_at_pause =
+        qc::run_program(other, [](qc::Runtime& o) { o.lock_folder(); }) == 0;
+  });
+  EXPECT_EQ(status, 0) << console.error();
+  EXPECT_TRUE(folder_free_at_pause);
+  EXPECT_EQ(console.error(), "\r\nPress Enter to Continue.\r\n");
+  EXPECT_EQ(occurrences(lab.read(qc::kRefMatFile), ref_line(0.812, "20010303", 0.8, 0.02)), 1u);
+}
+
 TEST(Screen, RefusedVerdictHasSixtySevenHyphens) {
   qc::test::TempLab lab;
   lab.write(qc::kRefMatFile, history_of(std::vector<double>(12, 0.8)));

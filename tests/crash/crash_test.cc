@@ -213,10 +213,13 @@ TEST(RunsAtOnce, ARunHeldAtItsWriteKeepsOthersOut) {
 
 // pendra holds the lab folder while the operator types the day's result; a
 // second pendra, and a tulvet, started meanwhile end at once, touching
-// nothing; the first then files its result.
-TEST(RunsAtOnce, ARunWaitingForItsOperatorKeepsOthersOut) {
+// nothing; the first then files its result. Once it is filed the folder is
+// free: while the first window still waits at its pause, a colleague's
+// pendra files its own result.
+TEST(RunsAtOnce, ARunWaitingForItsOperatorKeepsOthersOutUntilItHasFiled) {
   test::TempLab lab;
   full_history_lab(lab);
+  const Files before = regular_files(lab);
   test::PtyOptions options;
   options.folder = lab.path();
   test::PtyRun first(QC_PENDRA_BINARY, options);
@@ -224,8 +227,14 @@ TEST(RunsAtOnce, ARunWaitingForItsOperatorKeepsOthersOut) {
   expect_kept_out(lab);
   first.send("0.811\n");
   ASSERT_TRUE(first.wait_for("Press Enter"));
+  const test::ProcessResult colleague =
+      test::run_process(QC_PENDRA_BINARY, options_for(lab, "0.812\n"));
+  EXPECT_EQ(colleague.exit_status, 0) << colleague.err;
   first.send("\n");
   EXPECT_EQ(first.wait_exit(), 0);
+  EXPECT_TRUE(every_record_once(lab, before,
+                                {result_field("0.811"), result_field("0.812")},
+                                {result_field("0.811"), result_field("0.812")}));
 }
 
 }  // namespace
