@@ -11,6 +11,7 @@
 #include "common/diagnostic.h"
 #include "common/encoding.h"
 #include "common/io_items.h"
+#include "common/lab_layouts.h"
 #include "common/layout.h"
 #include "common/read_fields.h"
 #include "common/record_source.h"
@@ -20,21 +21,13 @@ namespace {
 
 // The layouts of the lab's records. Each is parsed once, at its first use.
 struct Layouts {
-  // ref_mat_record, written by pendra and read whole by pendra.
-  Layout history_record{cp1252("(F8.4, 5X, A8, 5X, 2F8.4)")};
-  // The number field of the history record, alone: also tulvet's reading
-  // of the history, which takes the result only.
-  Layout history_field{cp1252("(F8.4)")};
-  // ravlin's reading of the history: the result and the target.
-  Layout history_chart{cp1252("(F8.4, 18X, F8.4)")};
-  // archive_header: 50 blanks, then the date.
-  Layout archive_header{cp1252("(50X, A8)")};
-  // cibles_record: target and standard deviation, then the 10-character
-  // date text. Readers take the first two fields only.
-  Layout cibles_record{cp1252("(2F10.5, 3X, A10)")};
-  Layout cibles_read{cp1252("(2F10.5)")};
-  // The number field of the target record, alone.
-  Layout cibles_field{cp1252("(F10.5)")};
+  Layout history_record{cp1252(lab_layout::kHistoryRecord)};
+  Layout history_field{cp1252(lab_layout::kHistoryField)};
+  Layout history_chart{cp1252(lab_layout::kHistoryChart)};
+  Layout archive_header{cp1252(lab_layout::kArchiveHeader)};
+  Layout cibles_record{cp1252(lab_layout::kCiblesRecord)};
+  Layout cibles_read{cp1252(lab_layout::kCiblesRead)};
+  Layout cibles_field{cp1252(lab_layout::kCiblesField)};
   // A line as it stands.
   Layout text{cp1252("(A)")};
   Layout first_character{cp1252("(A1)")};
@@ -500,12 +493,6 @@ void ReportFile::write(const Layout& layout, std::span<const OutItem> items,
 
 void ReportFile::close(Runtime::Location loc) {
   rt_.close_file(kReportUnit, loc);
-}
-
-LabLayouts lab_layouts() {
-  const Layouts& l = layouts();
-  return {l.history_record, l.history_field, l.history_chart,
-          l.archive_header, l.cibles_record, l.cibles_read};
 }
 
 std::string value_text(double value) {

@@ -269,17 +269,6 @@ class ReportFile {
   Runtime& rt_;
 };
 
-// The record layouts of the lab's files, for the code that must speak
-// them outside a run (the fuzz targets).
-struct LabLayouts {
-  const Layout& history_record;  // ref_mat_record
-  const Layout& history_results; // tulvet's reading
-  const Layout& history_chart;   // ravlin's reading
-  const Layout& archive_header;
-  const Layout& cibles_record;
-  const Layout& cibles_read;     // the readers' two fields
-};
-LabLayouts lab_layouts();
 
 // A value for the out-of-range diagnostic: "NaN", "-Inf", "1000.0000".
 std::string value_text(double value);

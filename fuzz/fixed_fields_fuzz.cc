@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/lab_layouts.h"
 #include "common/layout.h"
 #include "common/read_fields.h"
 #include "fuzz/fuzz_support.h"
@@ -47,18 +48,18 @@ constexpr char kUnreadByte = '\x01';
 const std::vector<Case>& cases() {
   static const std::vector<Case> kCases = {
       // "Ref_mat.txt", "Refusés.txt" and the batches of "Arch.txt".
-      {qc::Layout{qc::cp1252("(F8.4, 5X, A8, 5X, 2F8.4)")},
+      {qc::Layout{qc::cp1252(qc::lab_layout::kHistoryRecord)},
        {{Kind::real, 0, 8, 4},
         {Kind::text, 13, 8, 0, 8},
         {Kind::real, 26, 8, 4},
         {Kind::real, 34, 8, 4}}},
-      {qc::Layout{qc::cp1252("(F8.4)")}, {{Kind::real, 0, 8, 4}}},
-      {qc::Layout{qc::cp1252("(F8.4, 18X, F8.4)")},
+      {qc::Layout{qc::cp1252(qc::lab_layout::kHistoryField)}, {{Kind::real, 0, 8, 4}}},
+      {qc::Layout{qc::cp1252(qc::lab_layout::kHistoryChart)},
        {{Kind::real, 0, 8, 4}, {Kind::real, 26, 8, 4}}},
       // "Cibles.txt", into doubles and into single-precision reals.
-      {qc::Layout{qc::cp1252("(2F10.5)")},
+      {qc::Layout{qc::cp1252(qc::lab_layout::kCiblesRead)},
        {{Kind::real, 0, 10, 5}, {Kind::real, 10, 10, 5}}},
-      {qc::Layout{qc::cp1252("(2F10.5)")},
+      {qc::Layout{qc::cp1252(qc::lab_layout::kCiblesRead)},
        {{Kind::single, 0, 10, 5}, {Kind::single, 10, 10, 5}}},
       // A menu answer; and A1 into a longer text, padded with blanks.
       {qc::Layout{qc::cp1252("(A1)")}, {{Kind::text, 0, 1, 0, 1}}},
