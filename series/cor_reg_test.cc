@@ -35,7 +35,7 @@ std::string plot_page(const std::vector<double>& q,
                     qc::RecordStyle::carriage_control);
   Report report(runtime, kStamp);
   report.page_number() = page_number;
-  cor_reg(report, q.data(), syy.data(), static_cast<int>(q.size()));
+  cor_reg(report, q, syy);
   page_number = report.page_number();
   runtime.close_file(kReportUnit);
   EXPECT_EQ(console.screen(), "");

@@ -118,8 +118,9 @@ void probability_plot(Report& report, SeriesWork& work) {
   SeriesStore& store = work.store;
   plot_inputs(store.count, work.plot);
   mono_sort(store.syy.data(), store.count);
-  cor_reg(report, work.plot.chi2_quantile.data(), store.syy.data(),
-          store.count);
+  const std::size_t n = static_cast<std::size_t>(store.count);
+  cor_reg(report, std::span(work.plot.chi2_quantile).first(n),
+          std::span(store.syy).first(n));
 }
 
 void write_residuals(Report& report, const double* residuals,
