@@ -45,6 +45,8 @@
 #ifdef QC_BENCH_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "tests/support/x11/x_windows.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -186,29 +188,7 @@ class Watcher {
   }
 
  private:
-  Window find() {
-    Window root_return = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent,
-                   &children, &count) == 0) {
-      return 0;
-    }
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-        XWindowAttributes attributes;
-        if (std::strstr(name, title_.c_str()) != nullptr &&
-            XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-          found = children[i];
-        }
-        XFree(name);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
+  Window find() { return qc::test::viewable_top_level(display_, title_.c_str()); }
 
   // The pixel value that shows the colour on this screen.
   unsigned long pixel_of(const XImage* image) const {

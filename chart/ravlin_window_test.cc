@@ -31,6 +31,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/x11/x_windows.h"
+
 extern char** environ;
 
 namespace chart {
@@ -173,27 +175,8 @@ class Screen {
   // The mapped top-level window whose title holds `title`; the topmost one
   // if there are several.
   std::optional<Window> top_level(const char* title) {
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(display_, root(), &root_return, &parent, &children, &count) == 0) {
-      return found;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-        XWindowAttributes attributes;
-        if (std::strstr(name, title) != nullptr &&
-            XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-          found = children[i];
-        }
-        XFree(name);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
+    const Window window = qc::test::viewable_top_level(display_, title);
+    return window != 0 ? std::optional<Window>(window) : std::nullopt;
   }
 
   std::optional<Window> chart_window() { return top_level("inter-s"); }

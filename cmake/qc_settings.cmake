@@ -1,6 +1,7 @@
 # Compile settings shared by the suite, the fuzz targets and the measuring
 # tools: the language level, the arithmetic the verdicts depend on, the
-# warnings on our own code, and how a console program links its C++ runtime.
+# warnings on our own code, the sanitizers of the checking builds, and how a
+# console program links its C++ runtime.
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -12,6 +13,12 @@ endif()
 # Plain IEEE double arithmetic, rounded at every step: no contraction into
 # fused multiply-add, no fast-math. The verdicts depend on the last bit.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+
+# The sanitizers of the checking builds (the suite with QC_SANITIZE, the fuzz
+# targets): a finding ends the run, and frame pointers keep the stacks of
+# their reports whole.
+set(QC_SANITIZERS address,undefined)
+set(QC_SANITIZER_OPTIONS -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # Warnings are always on. They stop the build only where asked (the test
 # command and CI): a compiler's false alarm, such as g++ 12's -Wrestrict

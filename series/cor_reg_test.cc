@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,7 @@ std::string plot_page(const std::vector<double>& q,
   qc::SeriesFile series(runtime);
   Report report(file, series, kStamp);
   report.page_number() = page_number;
-  cor_reg(report, q.data(), syy.data(), static_cast<int>(q.size()));
+  cor_reg(report, q, syy);
   page_number = report.page_number();
   file.close();
   EXPECT_EQ(console.screen(), "");
@@ -261,6 +262,40 @@ TEST(CorReg, PointsOnBoundsGoLeftAndUp) {
   EXPECT_NE(cell(rows[20], 30), '*');
   EXPECT_NE(cell(rows[21], 29), '*');
   EXPECT_NE(cell(rows[21], 30), '*');
+}
+
+// Whatever the series, each point stands in exactly one cell, counted there
+// once, and the line marks at most one cell of a row. The series are drawn
+// sparse enough that no cell reaches the "p" of ten points.
+TEST(CorReg, EveryPointIsCountedOnceAndTheLineOncePerRow) {
+  std::mt19937_64 rng(20010303);
+  for (int n : {6, 7, 40, 80, 81, 150, 300}) {
+    std::vector<double> q, syy;
+    std::uniform_real_distribution<double> y(1e-5, 4e-3);
+    double x = 0.2;
+    for (int i = 0; i < n; ++i) {
+      x += 0.05 + 0.001 * static_cast<double>(rng() % 100);
+      q.push_back(x);
+      syy.push_back(y(rng));
+    }
+    std::sort(syy.begin(), syy.end());
+    int page_number = 1;
+    const std::vector<std::string> rows =
+        plot_rows(lines_of(plot_page(q, syy, page_number)));
+    int points = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      int lines = 0;
+      for (int c = 1; c <= 81; ++c) {
+        const char mark = cell(rows[r], c);
+        if (mark == 'o') ++lines;
+        if (mark == '*') ++points;
+        if (mark >= '2' && mark <= '9') points += mark - '0';
+        ASSERT_NE(mark, 'p') << "n " << n;
+      }
+      EXPECT_LE(lines, 1) << "n " << n << " row " << r + 1;
+    }
+    EXPECT_EQ(points, n);
+  }
 }
 
 // Every Syy 0: no vertical range, no point drawn, labels 0.0000, r = 0/0.

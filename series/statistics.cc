@@ -13,7 +13,18 @@ namespace series {
 
 namespace {
 
+// The greatest within-series standard deviation a series may show, g/kg.
 constexpr double kSdHypothesisLimit = 0.02;
+
+// The inter-quartile distance of a normal distribution is 1.35 standard
+// deviations; the estimate takes it back with this factor.
+constexpr double kSdPerInterquartileDistance = 0.74;
+// The variance of that estimate from m values is this factor times the
+// squared standard deviation over m.
+constexpr double kIqrSdVarianceFactor = 1.36;
+// The one-sided standard normal quantile for P = 0.05: the lower bound lies
+// this many standard errors below the estimate.
+constexpr double kOneSidedNormalQuantile = 1.64;
 // The summary starts a new page when the listing's last page is more than
 // about half full.
 constexpr int kSummaryRoom = 23;
@@ -118,8 +129,9 @@ void probability_plot(Report& report, SeriesWork& work) {
   SeriesStore& store = work.store;
   plot_inputs(store.count, work.plot);
   mono_sort(store.syy.data(), store.count);
-  cor_reg(report, work.plot.chi2_quantile.data(), store.syy.data(),
-          store.count);
+  const std::size_t n = static_cast<std::size_t>(store.count);
+  cor_reg(report, std::span(work.plot.chi2_quantile).first(n),
+          std::span(store.syy).first(n));
 }
 
 void write_residuals(Report& report, const double* residuals,
@@ -180,31 +192,41 @@ PooledSd pooled_sd(const SeriesStore& store) {
   return sd;
 }
 
-void plot_inputs(std::int32_t n, PlotInputs& out) {
+double plotting_position(std::int32_t i, std::int32_t n) {
   // The rounded reciprocal times the rank: the single division would differ
   // in the last bit for about a quarter of the positions.
   const double r = 1.0 / static_cast<double>(3 * n + 1);
-  const double c = std::sqrt(2.0 / 27.0);
+  return r * static_cast<double>(3 * i - 1);
+}
+
+double chi2_quantile(double p) {
+  // Every plotting position lies strictly between 0 and 1, where the
+  // inverse-normal routine always succeeds: its condition code has nothing
+  // to tell here.
+  double upper_tail = 0.0;
+  int unused_condition = 0;
+  dindfc(p, upper_tail, unused_condition);
+  const double normal_quantile = -upper_tail;
   constexpr double kWilsonHilfertyCentre = 25.0 / 27.0;
+  const double t = std::sqrt(2.0 / 27.0) * normal_quantile + kWilsonHilfertyCentre;
+  return ((t * t) * t) * 3.0;
+}
+
+void plot_inputs(std::int32_t n, PlotInputs& out) {
   for (std::int32_t i = 1; i <= n; ++i) {
-    const double p = r * static_cast<double>(3 * i - 1);
-    double x = 0.0;
-    int icon = 0;
-    dindfc(p, x, icon);
-    const double nq = -x;
-    const double t = c * nq + kWilsonHilfertyCentre;
-    out.plotting_position[i - 1] = p;
-    out.normal_quantile[i - 1] = nq;
-    out.chi2_quantile[i - 1] = ((t * t) * t) * 3.0;
+    out.chi2_quantile[i - 1] = chi2_quantile(plotting_position(i, n));
   }
 }
 
 IqrEstimate iqr_estimate(const double* sorted_residuals, std::int32_t n) {
   // R(N) and R(3N + 1), counted from 1, without interpolation.
   IqrEstimate e;
-  e.sd = (sorted_residuals[3 * n] - sorted_residuals[n - 1]) * 0.74;
+  e.sd = (sorted_residuals[3 * n] - sorted_residuals[n - 1]) *
+         kSdPerInterquartileDistance;
   const double residual_count = static_cast<double>(4 * n);
-  e.sd_min = e.sd - std::sqrt(((e.sd * e.sd) * 1.36) / residual_count) * 1.64;
+  e.sd_min = e.sd - std::sqrt(((e.sd * e.sd) * kIqrSdVarianceFactor) /
+                              residual_count) *
+                        kOneSidedNormalQuantile;
   return e;
 }
 

@@ -21,11 +21,17 @@ struct PooledSd {
 // From the sums over the retained samples in reading order.
 PooledSd pooled_sd(const SeriesStore& store);
 
-// Positions, standard normal quantiles and the chi-square quantiles for
-// 3 degrees of freedom (Wilson-Hilferty) at ranks 1..n of n samples.
+// The plotting position of rank i (1 to n) among n samples, strictly
+// between 0 and 1.
+double plotting_position(std::int32_t i, std::int32_t n);
+
+// The chi-square quantile for 3 degrees of freedom at the lower-tail
+// probability p (the Wilson-Hilferty approximation).
+double chi2_quantile(double p);
+
+// The chi-square quantiles at the plotting positions of ranks 1..n, the
+// horizontal axis of the probability plot; ascending and positive.
 struct PlotInputs {
-  std::array<double, kSampleCapacity> plotting_position{};
-  std::array<double, kSampleCapacity> normal_quantile{};
   std::array<double, kSampleCapacity> chi2_quantile{};
 };
 void plot_inputs(std::int32_t n, PlotInputs& out);

@@ -52,13 +52,15 @@ TEST(PlotInputs, PositionsAreTheRoundedReciprocalTimesTheRank) {
     const double r = 1.0 / static_cast<double>(3 * n + 1);
     int differ = 0;
     for (int i = 1; i <= n; ++i) {
-      const double p = in.plotting_position[i - 1];
+      const double p = plotting_position(i, n);
       ASSERT_EQ(p, r * (3 * i - 1)) << "n=" << n << " i=" << i;
       ASSERT_GT(p, 0.0);
       ASSERT_LT(p, 1.0);
       if (p != (3.0 * i - 1) / (3.0 * n + 1)) ++differ;
+      // The plot's quantiles are those of these very positions.
+      ASSERT_EQ(in.chi2_quantile[i - 1], chi2_quantile(p))
+          << "n=" << n << " i=" << i;
       if (i > 1) {
-        ASSERT_GT(in.normal_quantile[i - 1], in.normal_quantile[i - 2]);
         ASSERT_GT(in.chi2_quantile[i - 1], in.chi2_quantile[i - 2]);
       }
       ASSERT_GT(in.chi2_quantile[i - 1], 0.0);
@@ -70,19 +72,26 @@ TEST(PlotInputs, PositionsAreTheRoundedReciprocalTimesTheRank) {
 }
 
 TEST(PlotInputs, WilsonHilfertyQuantilesForThreeDegreesOfFreedom) {
-  static PlotInputs in;
-  plot_inputs(7, in);
-  const double c = std::sqrt(2.0 / 27.0);
-  for (int i = 0; i < 7; ++i) {
-    // The lower-tail quantile is the negated upper-tail one: p < 0.5 lies
-    // below the median.
-    EXPECT_EQ(in.normal_quantile[i] < 0.0, in.plotting_position[i] < 0.5);
-    const double t = c * in.normal_quantile[i] + 25.0 / 27.0;
-    EXPECT_EQ(in.chi2_quantile[i], ((t * t) * t) * 3.0);
+  // The median of the normal distribution gives 3 (25/27)^3 (the true
+  // median of chi-square with 3 degrees is 2.366); below it the quantiles
+  // fall, above it they rise, and in the tails they stay near the true
+  // chi-square quantiles (within 1 % in the upper tail, 7 % in the lower).
+  const double centre = ((25.0 / 27.0) * (25.0 / 27.0)) * (25.0 / 27.0) * 3.0;
+  EXPECT_EQ(chi2_quantile(0.5), centre);
+  EXPECT_LT(chi2_quantile(0.4999), centre);
+  EXPECT_GT(chi2_quantile(0.5001), centre);
+  const struct {
+    double p;
+    double exact;
+  } cases[] = {
+      {0.05, 0.351846}, {0.10, 0.584374}, {0.90, 6.251389},
+      {0.95, 7.814728}, {0.99, 11.344867},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(chi2_quantile(c.p), c.exact,
+                (c.p < 0.5 ? 0.07 : 0.01) * c.exact)
+        << "p " << c.p;
   }
-  // The middle rank of 7 sits at p = 11/22, where the approximation gives
-  // 3 (25/27)^3 (the true median of chi-square with 3 degrees is 2.366).
-  EXPECT_NEAR(in.chi2_quantile[3], 3.0 * std::pow(25.0 / 27.0, 3), 1e-12);
 }
 
 }  // namespace

@@ -18,19 +18,16 @@
 
 namespace {
 
-qc::test::ProcessResult run_in(const qc::test::TempLab& lab,
-                               const char* binary, std::string input) {
-  return qc::test::run_process(binary,
-                               qc::test::at_test_time(lab.path(), std::move(input)));
-}
-
+using qc::test::at_test_time;
 using qc::test::lines_of;
+using qc::test::run_process;
 
 TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   qc::test::TempLab lab;
 
   // A target fixed by convention.
-  auto tulvet = run_in(lab, QC_TULVET_BINARY, "f\n0.8\nf\n0.02\ny\n");
+  auto tulvet = run_process(QC_TULVET_BINARY,
+                            at_test_time(lab.path(), "f\n0.8\nf\n0.02\ny\n"));
   ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
   ASSERT_EQ(lab.read("Cibles.txt"), "   0.80000   0.02000   20010303  \r\n");
 
@@ -40,7 +37,8 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
       "0.82", "0.78", "0.805", "0.795", "0.805",
       "0.795", "0.80", "0.80", "0.80", "0.80"};
   for (std::string_view result : results) {
-    auto pendra = run_in(lab, QC_PENDRA_BINARY, std::string(result) + "\n");
+    auto pendra = run_process(
+        QC_PENDRA_BINARY, at_test_time(lab.path(), std::string(result) + "\n"));
     ASSERT_EQ(pendra.exit_status, 0) << result << pendra.err;
   }
   const std::vector<std::string> history = lines_of(lab.read("Ref_mat.txt"));
@@ -49,7 +47,8 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   EXPECT_EQ(history[3], "  0.7950     20010303       0.7950  0.0200");
 
   // The new target and standard deviation from the ten newest results.
-  tulvet = run_in(lab, QC_TULVET_BINARY, "c\n10\nc\n10\ny\n");
+  tulvet = run_process(QC_TULVET_BINARY,
+                       at_test_time(lab.path(), "c\n10\nc\n10\ny\n"));
   ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
   // The confirmation screen (code page 850) shows both to 4 decimals.
   EXPECT_NE(tulvet.out.find("Valeur-cible du mat\x82riel de r\x82"
@@ -63,7 +62,8 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
   // pendra judges the next result against them: its limits lie at one, two
   // and three standard deviations of 0.01 around 0.8, and the result is
   // filed with that target and standard deviation.
-  auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.801\n");
+  auto pendra =
+      run_process(QC_PENDRA_BINARY, at_test_time(lab.path(), "0.801\n"));
   ASSERT_EQ(pendra.exit_status, 0) << pendra.err;
   EXPECT_NE(pendra.out.find("     0.770     0.780     0.790        0.800"
                             "        0.810     0.820     0.830"),
@@ -94,15 +94,18 @@ TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
     qc::test::TempLab lab;
     lab.write("Ref_mat.txt", history);
     lab.write("Cibles.txt", kept);
-    const auto tulvet = run_in(lab, QC_TULVET_BINARY,
-                               std::string("f\n") + c.target + "\nf\n" + c.sd + "\ny\n");
+    const auto tulvet =
+        run_process(QC_TULVET_BINARY,
+                    at_test_time(lab.path(), std::string("f\n") + c.target +
+                                                 "\nf\n" + c.sd + "\ny\n"));
     if (!c.written) {
       EXPECT_EQ(tulvet.exit_status, 8);
       EXPECT_EQ(lab.read("Cibles.txt"), kept);
       continue;
     }
     ASSERT_EQ(tulvet.exit_status, 0) << tulvet.err;
-    const auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.8\n");
+    const auto pendra =
+        run_process(QC_PENDRA_BINARY, at_test_time(lab.path(), "0.8\n"));
     EXPECT_EQ(pendra.exit_status, 0) << pendra.err;
     const std::string ref_mat = lab.read("Ref_mat.txt");
     const std::string filed = ref_mat.size() > history.size()
@@ -136,12 +139,13 @@ TEST(ClosedLoop, NewLabFolderStartedAsTheReadmeSays) {
   ASSERT_FALSE(typed.empty()) << "no typed lines in the README's section";
 
   qc::test::TempLab lab;
-  auto tulvet = run_in(lab, QC_TULVET_BINARY, typed);
+  auto tulvet = run_process(QC_TULVET_BINARY, at_test_time(lab.path(), typed));
   ASSERT_EQ(tulvet.exit_status, 0) << typed << tulvet.err;
   ASSERT_EQ(lab.read("Cibles.txt"), "   0.80000   0.02000   20010303  \r\n");
 
   // The first result: no rule applied, filed with itself as its target.
-  auto pendra = run_in(lab, QC_PENDRA_BINARY, "0.803\n");
+  auto pendra =
+      run_process(QC_PENDRA_BINARY, at_test_time(lab.path(), "0.803\n"));
   ASSERT_EQ(pendra.exit_status, 0) << pendra.err;
   EXPECT_NE(pendra.out.find("Aucun test n'est effectu\x82 car le nombre de"),
             std::string::npos);
