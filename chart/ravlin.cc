@@ -22,7 +22,7 @@ namespace {
     static const qc::Layout kLine{qc::cp1252("(A)")};
     runtime.write_fields(qc::kErrorUnit, kLine, {std::string_view(kText)});
   }
-  throw qc::RunEnded{kWindowFailureStatus};
+  runtime.abort_run(kWindowFailureStatus);
 }
 
 }  // namespace

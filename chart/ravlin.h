@@ -14,7 +14,7 @@ inline constexpr std::int32_t kChartMenuId = 30001;
 inline constexpr std::int32_t kExitCommand = 40003;
 // The status of a run whose window could not be made: that of a failed
 // file operation, so that the failure is not taken for a normal end.
-inline constexpr int kWindowFailureStatus = 12;
+inline constexpr int kWindowFailureStatus = qc::kSevereLevel;
 
 // chart_menu: the one-command menu bar of the chart window.
 MenuResource chart_menu();

@@ -1,6 +1,7 @@
 #include "common/diagnostic.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -178,6 +179,67 @@ Diagnostic name_taken_diagnostic(int unit, std::string_view name,
                     " already exists and is never written over; nothing was "
                     "written, run again in a moment (unit=" +
                     std::to_string(unit) + ").");
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
+namespace {
+
+// The line for the diagnostic: a control byte (a NUL of a crash, say) shows
+// as a dot, so that the marker below still points at its column.
+std::string shown(std::string_view line) {
+  std::string text(line);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '.';
+  }
+  return text;
+}
+
+}  // namespace
+
+Diagnostic hidden_records_diagnostic(std::string_view file, int unit, int line,
+                                     std::string_view text,
+                                     const std::optional<ReadResult>& unreadable,
+                                     const std::source_location& location) {
+  const std::string where =
+      "line " + std::to_string(line) + " of " + std::string(file);
+  const std::string in_unit = " (unit=" + std::to_string(unit) + ").";
+  Diagnostic d;
+  d.level = kWarningLevel;
+  std::optional<int> position;
+  if (!unreadable) {
+    d.lines.push_back("An end-of-data byte (0x1A) with records behind it was "
+                      "detected in " + where + in_unit);
+    position = static_cast<int>(text.size());
+  } else if (unreadable->status == kInvalidCharacter) {
+    d.lines.push_back("Invalid decimal character in " + where + in_unit);
+    position = unreadable->position;
+  } else {
+    d.lines.push_back("Unreadable record in " + where + in_unit);
+    d.level = read_diagnostic(unit, *unreadable, location).level;
+  }
+  if (position) {
+    d.lines.push_back("(the relative position causing an error in a record = " +
+                      std::to_string(*position) + ")");
+  }
+  d.lines.push_back(shown(text));
+  if (position) {
+    d.lines.push_back(std::string(static_cast<std::size_t>(*position), ' ') +
+                      "?");
+  }
+  d.lines.push_back(location_line(location));
+  return d;
+}
+
+Diagnostic folder_lock_diagnostic(std::string_view system_call, int error,
+                                  const std::source_location& location) {
+  Diagnostic d;
+  d.level = kSevereLevel;
+  d.lines.push_back(error == EWOULDBLOCK
+                        ? std::string(kFolderInUseText)
+                        : "The lab folder could not be locked (system call=" +
+                              std::string(system_call) +
+                              ", errno=" + std::to_string(error) + ").");
   d.lines.push_back(location_line(location));
   return d;
 }

@@ -4,6 +4,7 @@
 // operation in the program text.
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -11,13 +12,9 @@
 
 #include "common/field_edit.h"
 #include "common/file_system.h"
+#include "common/status.h"
 
 namespace qc {
-
-// Exit statuses of a run ended by a diagnostic.
-inline constexpr int kWarningLevel = 4;
-inline constexpr int kErrorLevel = 8;
-inline constexpr int kSevereLevel = 12;
 
 // The lines of one diagnostic and the exit status it ends the run with.
 struct Diagnostic {
@@ -54,6 +51,22 @@ Diagnostic file_diagnostic(int unit, const FileError& error,
 // A file to be created new whose name is taken, level 12.
 Diagnostic name_taken_diagnostic(int unit, std::string_view name,
                                  const std::source_location& location);
+
+// A reading of `file` (on `unit`) that stopped short of its data at line
+// `line` (from 1), whose text was `text`: at a record that could not be
+// read (`unreadable`, the failed read), or else at a 0x1A with records
+// behind it. Names the file, the line and its text, so that the lab can
+// mend it; for an invalid character or the mark, the "?" line points at its
+// column.
+Diagnostic hidden_records_diagnostic(std::string_view file, int unit, int line,
+                                     std::string_view text,
+                                     const std::optional<ReadResult>& unreadable,
+                                     const std::source_location& location);
+
+// A lab folder that another run holds (EWOULDBLOCK from flock), or that
+// could not be locked at all.
+Diagnostic folder_lock_diagnostic(std::string_view system_call, int error,
+                                  const std::source_location& location);
 
 // The first line of the diagnostic of a run that finds the lab folder
 // taken by another run.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace qc {
 
 // Significant digits written for a real (further positions are zeros) and
@@ -33,26 +35,6 @@ std::string edit_text(std::string_view text, int width);
 // Aw over `field`, its w columns (w = the text's length for A).
 void edit_text(std::span<char> field, std::string_view text);
 
-// Status of a read: 0 success, -1 end of file, else the diagnostic number.
-enum ReadStatus : int {
-  kReadOk = 0,
-  kEndOfFile = -1,
-  kIntegerOutOfRange = 171,
-  kInvalidCharacter = 173,
-  kRealOutOfRange = 176,
-  kQuotedForNumber = 182,
-};
-
-// What a read met. For kInvalidCharacter: `insert` is the character C,
-// `record` the record as read and `position` the number of characters that
-// precede C in it. For the out-of-range statuses: `insert` is the field or
-// value T as it stood.
-struct ReadResult {
-  int status = kReadOk;
-  std::string insert;
-  std::string record;
-  int position = 0;
-};
 
 // The outcome of reading one field. For an invalid character, `offset` is
 // its index in the field.

@@ -88,69 +88,26 @@ std::vector<std::string> lines_beyond(Runtime& rt, std::size_t count,
                                       Runtime::Location loc) {
   std::vector<std::string> lines;
   std::string first(1, ' ');
-  for (std::size_t k = 0;
-       rt.read_fields_status(kHistoryUnit, layouts().first_character, {&first},
-                             loc) != kEndOfFile;
-       ++k) {
-    if (k >= count) lines.push_back(rt.last_record(kHistoryUnit));
+  for (std::size_t k = 0;; ++k) {
+    const ReadResult read = rt.read_fields_status(
+        kHistoryUnit, layouts().first_character, {&first}, loc);
+    if (read.status == kEndOfFile) break;
+    if (k >= count) lines.push_back(read.record);
   }
   return lines;
 }
 
-// The line for the diagnostic: a control byte (a NUL of a crash, say) shows
-// as a dot, so that the marker below still points at its column.
-std::string shown(std::string_view line) {
-  std::string text(line);
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '.';
-  }
-  return text;
-}
-
-// Ends the run on a history whose reading stopped before the end of its
-// data: the records behind the stop would never be read again, and a
-// result filed now would join them unseen.
-[[noreturn]] void refuse_hidden_records(Runtime& rt, const HistoryEnd& end,
-                                        Runtime::Location loc) {
-  const std::string where =
-      "line " + std::to_string(end.line) + " of " + kRefMatFile;
-  const std::string unit = " (unit=" + std::to_string(kHistoryUnit) + ").";
-  Diagnostic d;
-  d.level = kWarningLevel;
-  std::optional<int> position;
-  if (end.stop == HistoryStop::end_mark) {
-    d.lines.push_back("An end-of-data byte (0x1A) with records behind it was "
-                      "detected in " + where + unit);
-    position = static_cast<int>(end.text.size());
-  } else if (end.read.status == kInvalidCharacter) {
-    d.lines.push_back("Invalid decimal character in " + where + unit);
-    position = end.read.position;
-  } else {
-    d.lines.push_back("Unreadable record in " + where + unit);
-    d.level = read_diagnostic(kHistoryUnit, end.read, loc).level;
-  }
-  if (position) {
-    d.lines.push_back("(the relative position causing an error in a record = " +
-                      std::to_string(*position) + ")");
-  }
-  d.lines.push_back(shown(end.text));
-  if (position) {
-    d.lines.push_back(std::string(static_cast<std::size_t>(*position), ' ') +
-                      "?");
-  }
-  d.lines.push_back(location_line(loc));
-  rt.fail(d, loc);
-}
-
 // Reads records of the open history with `read_next` (which reads record
-// `k` from 0 and returns its status) until the capacity, the end of the
-// data or the first record that cannot be read; `count` is the number of
-// records read in full.
-HistoryEnd read_each_record(Runtime& rt, std::int32_t& count,
-                        HistoryTolerance tolerance, Runtime::Location loc,
-                        const std::function<int(std::size_t)>& read_next) {
+// `k` from 0 and hands back what the read met) until the capacity, the end
+// of the data or the first record that cannot be read; `count` is the
+// number of records read in full.
+HistoryEnd read_each_record(
+    Runtime& rt, std::int32_t& count, HistoryTolerance tolerance,
+    Runtime::Location loc,
+    const std::function<ReadResult(std::size_t)>& read_next) {
   HistoryEnd end;
   count = 0;
+  std::string last_line;  // of the last record read in full
   for (;;) {
     if (count == kHistoryCapacity) {
       end.stop = HistoryStop::capacity;
@@ -159,32 +116,40 @@ HistoryEnd read_each_record(Runtime& rt, std::int32_t& count,
     // Any failure inside a record (end of file, a field that is no number,
     // such as the asterisks of an overflowed value) ends the history; the
     // record that failed does not count.
-    const int status = read_next(static_cast<std::size_t>(count));
-    if (status == kReadOk) {
+    const ReadResult read = read_next(static_cast<std::size_t>(count));
+    if (read.status == kReadOk) {
       ++count;
+      last_line = read.record;
       continue;
     }
-    if (status == kEndOfFile) {
-      const std::optional<EndMark> mark = rt.end_mark(kHistoryUnit, loc);
+    if (read.status == kEndOfFile) {
+      const std::optional<EndMark>& mark = read.end_mark;
       if (!mark || !mark->data_behind) return end;  // end_of_data
       end.stop = HistoryStop::end_mark;
       // A mark inside a line ends the record before it, which was read.
       end.line = mark->starts_line ? count + 1 : count;
-      if (!mark->starts_line) end.text = rt.last_record(kHistoryUnit);
+      if (!mark->starts_line) end.text = last_line;
     } else {
       end.stop = HistoryStop::unreadable;
       end.line = count + 1;
-      end.text = rt.last_record(kHistoryUnit);
-      end.read = rt.last_read();
+      end.text = read.record;
+      end.read = read;
     }
     break;
   }
   if (tolerance == HistoryTolerance::refuse_hidden_records) {
-    refuse_hidden_records(rt, end, loc);
+    // The records behind the stop would never be read again, and a result
+    // filed now would join them unseen.
+    rt.fatal_failure(
+        hidden_records_diagnostic(
+            kRefMatFile, kHistoryUnit, end.line, end.text,
+            end.stop == HistoryStop::unreadable ? std::optional(end.read)
+                                                : std::nullopt,
+            loc),
+        loc);
   }
   return end;
 }
-
 
 // The archive header as it stands in the file: 50 blanks, a date of 8
 // bytes, CR LF.
@@ -268,11 +233,11 @@ History HistoryFile::read_records(HistoryTolerance tolerance,
   HistoryRecord record;
   history.end = read_each_record(rt_, count, tolerance, loc, [&](std::size_t) {
     record = HistoryRecord{};
-    const int status = rt_.read_fields_status(
+    ReadResult read = rt_.read_fields_status(
         kHistoryUnit, layouts().history_record,
         {&record.result, &record.date, &record.target, &record.sd}, loc);
-    if (status == kReadOk) history.records.push_back(record);
-    return status;
+    if (read.status == kReadOk) history.records.push_back(record);
+    return read;
   });
   rt_.close_file(kHistoryUnit, loc);
   return history;
@@ -303,11 +268,11 @@ std::int32_t HistoryFile::read_chart(std::span<float, kHistoryCapacity> results,
   std::int32_t count = 0;
   read_each_record(rt_, count, HistoryTolerance::stop_silently, loc,
                [&](std::size_t k) {
-                 const int status = rt_.read_fields_status(
+                 ReadResult read = rt_.read_fields_status(
                      kHistoryUnit, layouts().history_chart,
                      {&results[k], &target}, loc);
-                 if (status == kReadOk) last_target = target;
-                 return status;
+                 if (read.status == kReadOk) last_target = target;
+                 return read;
                });
   rt_.close_file(kHistoryUnit, loc);
   return count;
@@ -385,9 +350,7 @@ void HistoryFile::fail_out_of_range(double value,
 }
 
 void HistoryFile::fail_too_short(Runtime::Location loc) const {
-  ReadResult end;
-  end.status = kEndOfFile;
-  rt_.fail_read(kHistoryUnit, end, loc);
+  rt_.fail_end_of_file(kHistoryUnit, loc);
 }
 
 void HistoryFile::close(Runtime::Location loc) {
@@ -418,13 +381,13 @@ bool writable(CiblesValue which, double value) {
 Cibles TargetFile::read(Runtime::Location loc) {
   Cibles values;
   open_for_reading(rt_, kCiblesUnit, kCiblesFile, loc);
-  rt_.read_fields(kCiblesUnit, layouts().cibles_read,
-                  {&values.cible, &values.e}, loc);
+  const ReadResult read = rt_.read_fields(
+      kCiblesUnit, layouts().cibles_read, {&values.cible, &values.e}, loc);
   // A value that breaks the rule would be filed with every judged result:
   // refuse it as it is read, quoting its field.
   const bool cible_unusable = !fileable(CiblesValue::target, values.cible);
   if (cible_unusable || !fileable(CiblesValue::sd, values.e)) {
-    const std::string& line = rt_.last_record(kCiblesUnit);
+    const std::string& line = read.record;
     const std::size_t column = cible_unusable ? 0 : 10;
     rt_.fail_out_of_range(kCiblesUnit,
                           column < line.size() ? line.substr(column, 10) : "",
@@ -452,22 +415,19 @@ void SeriesFile::open(Runtime::Location loc) {
   open_for_reading(rt_, kSeriesUnit, kSeriesFile, loc);
 }
 
-int SeriesFile::read_sample(std::array<double, 4>& x, Runtime::Location loc) {
+ReadResult SeriesFile::read_sample(std::array<double, 4>& x,
+                                   Runtime::Location loc) {
   return rt_.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]},
                                    LeftOutItems::refuse, loc);
 }
 
-void SeriesFile::fail_read(Runtime::Location loc) {
-  rt_.fail_read(kSeriesUnit, rt_.last_read(), loc);
+void SeriesFile::fail_read(const ReadResult& read, Runtime::Location loc) {
+  rt_.fail_read(kSeriesUnit, read, loc);
 }
 
 void SeriesFile::fail_out_of_range(std::string_view text,
                                    Runtime::Location loc) {
   rt_.fail_out_of_range(kSeriesUnit, text, loc);
-}
-
-const std::string& SeriesFile::last_line() const {
-  return rt_.last_record(kSeriesUnit);
 }
 
 void SeriesFile::close(Runtime::Location loc) {

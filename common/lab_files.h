@@ -227,21 +227,20 @@ class SeriesFile {
  public:
   explicit SeriesFile(Runtime& rt) : rt_(rt) {}
   void open(Runtime::Location loc = Runtime::Location::current());
-  // The four values of the next sample, each sample from a new line; the
-  // read's status (0, -1 at the end of the file, or the failure's number).
-  // A value left out (a null value, a slash before the fourth) is a value
-  // that cannot be read.
-  int read_sample(std::array<double, 4>& x,
-                  Runtime::Location loc = Runtime::Location::current());
-  // Ends the run with the diagnostic of the read that failed.
+  // The four values of the next sample, each sample from a new line: what
+  // the read met (status 0, -1 at the end of the file, or the failure's
+  // number, and the sample's line). A value left out (a null value, a slash
+  // before the fourth) is a value that cannot be read.
+  ReadResult read_sample(std::array<double, 4>& x,
+                         Runtime::Location loc = Runtime::Location::current());
+  // Ends the run with the diagnostic of a read that failed.
   [[noreturn]] void fail_read(
+      const ReadResult& read,
       Runtime::Location loc = Runtime::Location::current());
   // Ends the run on a value read but out of range, quoted as `text`.
   [[noreturn]] void fail_out_of_range(
       std::string_view text,
       Runtime::Location loc = Runtime::Location::current());
-  // The line of the last sample read, as it stood.
-  const std::string& last_line() const;
   void close(Runtime::Location loc = Runtime::Location::current());
 
  private:

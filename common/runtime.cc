@@ -54,7 +54,8 @@ std::source_location located(const FileError& e,
 // `unit`.
 [[noreturn]] void fail_file(Runtime& runtime, int unit, const FileError& e,
                             const std::source_location& loc) {
-  runtime.fail(file_diagnostic(unit, e, located(e, loc)), located(e, loc));
+  runtime.fatal_failure(file_diagnostic(unit, e, located(e, loc)),
+                        located(e, loc));
 }
 
 }  // namespace
@@ -75,7 +76,6 @@ struct Runtime::Impl {
   ScreenWriter screen;
   KeyboardSource keyboard;
   std::map<int, std::unique_ptr<RecordFile>> files;
-  std::map<int, std::string> last_records;
   int folder_lock = -1;  // the lab folder, held locked
   // The run's work is done and on the disk: the console can no longer make
   // it fail.
@@ -208,25 +208,14 @@ Runtime::~Runtime() {
 void Runtime::lock_folder(Location loc) {
   if (impl_->folder_lock >= 0) return;
   FileSystem& fs = impl_->fs;
-  const auto cannot_lock = [&](const char* system_call, int error) {
-    Diagnostic d;
-    d.lines.push_back(
-        error == EWOULDBLOCK
-            ? std::string(kFolderInUseText)
-            : "The lab folder could not be locked (system call=" +
-                  std::string(system_call) + ", errno=" +
-                  std::to_string(error) + ").");
-    d.lines.push_back(location_line(loc));
-    fail(d, loc);
-  };
   const int fd =
       fs.open(impl_->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) cannot_lock("open", errno);
+  if (fd < 0) fatal_failure(folder_lock_diagnostic("open", errno, loc), loc);
   while (fs.flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;
     fs.close(fd);
-    cannot_lock("flock", error);
+    fatal_failure(folder_lock_diagnostic("flock", error, loc), loc);
   }
   impl_->folder_lock = fd;
 }
@@ -286,12 +275,6 @@ void Runtime::end_last_line(int unit, Location loc) {
   });
 }
 
-std::optional<EndMark> Runtime::end_mark(int unit, Location loc) {
-  return impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
-    return file.end_mark();
-  });
-}
-
 std::string Runtime::file_tail(int unit, std::size_t count, Location loc) {
   return impl_->on_file(*this, unit, loc, [&](RecordFile& file) {
     return file.tail(count);
@@ -311,12 +294,6 @@ void Runtime::rewind_file(int unit, Location loc) {
 }
 
 bool Runtime::is_open(int unit) const { return impl_->files.contains(unit); }
-
-const std::string& Runtime::last_record(int unit) const {
-  static const std::string kNone;
-  auto it = impl_->last_records.find(unit);
-  return it == impl_->last_records.end() ? kNone : it->second;
-}
 
 void Runtime::write_fields(int unit, const Layout& layout,
                            std::initializer_list<OutItem> items, Location loc) {
@@ -368,14 +345,22 @@ void Runtime::free_form_write(int unit, std::string_view text, Location loc) {
                       loc);
 }
 
+// Runs one read of `unit` and hands back all that it met: with the last
+// record it took, and at the end of a file's data the 0x1A that ended it.
 template <typename Read>
 ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
                                        const std::source_location& loc,
                                        Read read) {
   if (unit == kKeyboardUnit) flush_before_console(runtime, loc);
   try {
-    RecordingSource recording(source(unit), last_records[unit]);
-    return read(recording);
+    std::string last;
+    RecordingSource recording(source(unit), last);
+    ReadResult result = read(recording);
+    if (result.record.empty()) result.record = std::move(last);
+    if (result.status == kEndOfFile && unit != kKeyboardUnit) {
+      result.end_mark = file(unit).end_mark();
+    }
+    return result;
   } catch (const FileError& e) {
     fail_file(runtime, unit, e, loc);
   } catch (const ConsoleError& e) {
@@ -383,39 +368,40 @@ ReadResult Runtime::Impl::guarded_read(Runtime& runtime, int unit,
   }
 }
 
-void Runtime::read_fields(int unit, const Layout& layout,
-                          std::initializer_list<InItem> items, Location loc) {
-  if (read_fields_status(unit, layout, items, loc) != kReadOk) {
-    fail_read(unit, last_read_, loc);
-  }
-}
-
-void Runtime::free_form_read(int unit, std::initializer_list<InItem> items,
-                             Location loc) {
-  if (free_form_read_status(unit, items, LeftOutItems::keep, loc) !=
-      kReadOk) {
-    fail_read(unit, last_read_, loc);
-  }
-}
-
-int Runtime::read_fields_status(int unit, const Layout& layout,
+ReadResult Runtime::read_fields(int unit, const Layout& layout,
                                 std::initializer_list<InItem> items,
                                 Location loc) {
-  last_read_ = impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
+  ReadResult result = read_fields_status(unit, layout, items, loc);
+  if (result.status != kReadOk) fail_read(unit, result, loc);
+  return result;
+}
+
+ReadResult Runtime::free_form_read(int unit,
+                                   std::initializer_list<InItem> items,
+                                   Location loc) {
+  ReadResult result =
+      free_form_read_status(unit, items, LeftOutItems::keep, loc);
+  if (result.status != kReadOk) fail_read(unit, result, loc);
+  return result;
+}
+
+ReadResult Runtime::read_fields_status(int unit, const Layout& layout,
+                                       std::initializer_list<InItem> items,
+                                       Location loc) {
+  return impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
     return qc::read_fields(s, layout,
                            std::span<const InItem>(items.begin(), items.size()));
   });
-  return last_read_.status;
 }
 
-int Runtime::free_form_read_status(int unit,
-                                   std::initializer_list<InItem> items,
-                                   LeftOutItems left_out, Location loc) {
-  last_read_ = impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
+ReadResult Runtime::free_form_read_status(int unit,
+                                          std::initializer_list<InItem> items,
+                                          LeftOutItems left_out,
+                                          Location loc) {
+  return impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
     return qc::free_form_read(
         s, std::span<const InItem>(items.begin(), items.size()), left_out);
   });
-  return last_read_.status;
 }
 
 // Steps of fatal_failure after the diagnostic is chosen. Nothing here can
@@ -443,8 +429,14 @@ void Runtime::Impl::end_run(const Diagnostic& diagnostic,
   throw RunEnded{level};
 }
 
-void Runtime::fail(const Diagnostic& diagnostic, Location loc) {
+void Runtime::fatal_failure(const Diagnostic& diagnostic, Location loc) {
   impl_->end_run(diagnostic, loc);
+}
+
+void Runtime::fail_end_of_file(int unit, Location loc) {
+  ReadResult end;
+  end.status = kEndOfFile;
+  fail_read(unit, end, loc);
 }
 
 void Runtime::fail_read(int unit, const ReadResult& result, Location loc) {
@@ -495,11 +487,7 @@ void Runtime::end_of_run_pause(PauseFailure on_failure, Location loc) {
     if (ignored) return;
     fail_io(e.unit, e.operation, 0, loc);
   }
-  if (!line && !ignored) {
-    ReadResult end;
-    end.status = kEndOfFile;
-    fail_read(kKeyboardUnit, end, loc);
-  }
+  if (!line && !ignored) fail_end_of_file(kKeyboardUnit, loc);
 }
 
 void Runtime::stop_run() {
@@ -513,6 +501,15 @@ void Runtime::stop_run() {
     fail_file(*this, failed->first, failed->second, here);
   }
   throw RunEnded{0};
+}
+
+void Runtime::abort_run(int exit_status) {
+  const Location here = Location::current();
+  impl_->flush_before_console(*this, here);
+  if (auto failed = impl_->close_next()) {
+    fail_file(*this, failed->first, failed->second, here);
+  }
+  throw RunEnded{exit_status};
 }
 
 void Runtime::set_diagnostic_sink(DiagnosticSink sink) {

@@ -50,13 +50,6 @@ enum class FilePosition { start, append };
 // CR LF before every later line, one CR LF at close).
 enum class RecordStyle { plain, carriage_control };
 
-// The byte 0x1A at which a reading ended the data of a file: whether it
-// begins a line, and whether anything but line ends stands behind it.
-struct EndMark {
-  bool starts_line = true;
-  bool data_behind = false;
-};
-
 struct Diagnostic;  // diagnostic.h
 
 // How a file is opened.
@@ -117,9 +110,6 @@ class Runtime {
   void unlock_folder();
   bool holds_folder() const;
   bool is_open(int unit) const;
-  // After a read of `unit` met the end of its data: the 0x1A that ended it,
-  // if it was one.
-  std::optional<EndMark> end_mark(int unit, Location loc = Location::current());
 
   // One write operation with a layout, to unit 6 (screen), 0 (error stream)
   // or an open file.
@@ -133,26 +123,23 @@ class Runtime {
   void free_form_write(int unit, std::string_view text = {},
                        Location loc = Location::current());
 
-  // Reads without end or error branch: any failure is fatal.
-  void read_fields(int unit, const Layout& layout,
-                   std::initializer_list<InItem> items,
-                   Location loc = Location::current());
-  void free_form_read(int unit, std::initializer_list<InItem> items,
-                      Location loc = Location::current());
-  // Reads with branches or a status variable: the status is returned
-  // (0, -1 end of file, 171, 173, 176, 182) and the details kept in
-  // last_read(). Failures of the operating system are still fatal.
-  int read_fields_status(int unit, const Layout& layout,
+  // Reads without end or error branch: any failure is fatal. What the read
+  // took comes back, to quote a value refused after it was read.
+  ReadResult read_fields(int unit, const Layout& layout,
                          std::initializer_list<InItem> items,
                          Location loc = Location::current());
-  int free_form_read_status(int unit, std::initializer_list<InItem> items,
-                            LeftOutItems left_out = LeftOutItems::keep,
+  ReadResult free_form_read(int unit, std::initializer_list<InItem> items,
                             Location loc = Location::current());
-  const ReadResult& last_read() const { return last_read_; }
-  // The last record a read took from `unit` (CR bytes dropped, no LF), empty
-  // before the first: what the operator typed, to quote a value refused
-  // after it was read.
-  const std::string& last_record(int unit) const;
+  // Reads with branches or a status variable: what the read met comes back
+  // (status 0, -1 end of file, 171, 173, 176, 182, with what a diagnostic
+  // of it needs). Failures of the operating system are still fatal.
+  ReadResult read_fields_status(int unit, const Layout& layout,
+                                std::initializer_list<InItem> items,
+                                Location loc = Location::current());
+  ReadResult free_form_read_status(int unit,
+                                   std::initializer_list<InItem> items,
+                                   LeftOutItems left_out = LeftOutItems::keep,
+                                   Location loc = Location::current());
 
   // Ends the run with the diagnostic of a failed read on `unit`.
   [[noreturn]] void fail_read(int unit, const ReadResult& result,
@@ -162,9 +149,15 @@ class Runtime {
   // (unit=N).", exit status 8), with `value_text` as T.
   [[noreturn]] void fail_out_of_range(int unit, std::string_view value_text,
                                       Location loc = Location::current());
-  // Ends the run with a diagnostic composed by the program.
-  [[noreturn]] void fail(const Diagnostic& diagnostic,
-                         Location loc = Location::current());
+  // Ends the run with a diagnostic (diagnostic.h): on the error stream (or
+  // the diagnostic sink), then every file closed as at a normal end, and
+  // the diagnostic's level as the exit status.
+  [[noreturn]] void fatal_failure(const Diagnostic& diagnostic,
+                                  Location loc = Location::current());
+  // Ends the run as a read on `unit` that met the end of its file where a
+  // value was needed.
+  [[noreturn]] void fail_end_of_file(int unit,
+                                     Location loc = Location::current());
   // Ends the run with "An I/O error was detected (system call=S, errno=E,
   // unit=N)." (exit status 12).
   [[noreturn]] void fail_io(int unit, std::string_view system_call, int error,
@@ -182,6 +175,10 @@ class Runtime {
 
   // The normal end: pending screen line end, files closed in unit order.
   [[noreturn]] void stop_run();
+  // The end of a run whose program has already told the operator why it
+  // cannot go on (a window that could not be made): files closed as at a
+  // normal end, and `exit_status`.
+  [[noreturn]] void abort_run(int exit_status);
 
   // A windowed program has no console: its diagnostic lines are handed to
   // this sink (to show them in one message box) instead of the error stream.
@@ -191,7 +188,6 @@ class Runtime {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  ReadResult last_read_;
 };
 
 // Runs `body` as one program run: sets the floating-point environment (all

@@ -204,12 +204,13 @@ TEST(StatusRead, EndOfFileIsReturnedWithoutMessage) {
   EXPECT_EQ(run([&](Runtime& rt) {
               rt.open_file(10, "Val_jour.txt");
               double value = 1.5;
-              status = rt.free_form_read_status(10, {&value});
+              const ReadResult read = rt.free_form_read_status(10, {&value});
+              status = read.status;
+              EXPECT_FALSE(read.end_mark.has_value());
               EXPECT_EQ(value, 1.5);
             }),
             0);
   EXPECT_EQ(status, kEndOfFile);
-  EXPECT_EQ(run.runtime.last_read().status, kEndOfFile);
   EXPECT_EQ(run.console.error(), "");
   EXPECT_TRUE(run.lab.exists("Val_jour.txt"));
 }
@@ -290,16 +291,20 @@ TEST(Keyboard, LinesWithCarriageReturnsAndEndOfDataByte) {
   LabRun run("\r\n0.5\r\n 2\x1A\n3\n");
   std::vector<double> values;
   int last_status = 0;
+  std::string last_record;
   run([&](Runtime& rt) {
     double value = 0;
-    while ((last_status = rt.free_form_read_status(kKeyboardUnit, {&value})) ==
-           kReadOk) {
+    for (;;) {
+      const ReadResult read = rt.free_form_read_status(kKeyboardUnit, {&value});
+      last_status = read.status;
+      if (read.status != kReadOk) break;
       values.push_back(value);
+      last_record = read.record;
     }
   });
   EXPECT_EQ(values, (std::vector<double>{0.5, 2}));
   EXPECT_EQ(last_status, kEndOfFile);
-  EXPECT_EQ(run.runtime.last_record(kKeyboardUnit), " 2");
+  EXPECT_EQ(last_record, " 2");
 }
 
 // --- Files through the runtime -------------------------------------------
@@ -353,9 +358,9 @@ TEST(OpenFile, ReadOnlyFileIsOpenedForReading) {
       rt.open_file(10, "Ref_mat.txt");
       const Layout result_field("(A8)");
       std::string result(8, ' ');
-      if (rt.read_fields_status(10, result_field, {&result}) != kReadOk) return;
+      if (rt.read_fields_status(10, result_field, {&result}).status != kReadOk) return;
       if (result != "  0.8000") return;
-      if (rt.read_fields_status(10, result_field, {&result}) != kEndOfFile) {
+      if (rt.read_fields_status(10, result_field, {&result}).status != kEndOfFile) {
         return;
       }
       rt.close_file(10);
@@ -405,7 +410,7 @@ TEST(Files, UnitIsReusedAfterClosing) {
               for (int pass = 0; pass < 2; ++pass) {
                 rt.open_file(10, "Ref_mat.txt");
                 double value = 0;
-                while (rt.free_form_read_status(10, {&value}) == kReadOk) {
+                while (rt.free_form_read_status(10, {&value}).status == kReadOk) {
                   seen.push_back(std::to_string(static_cast<int>(value)));
                 }
                 rt.close_file(10);
@@ -439,11 +444,11 @@ TEST(Files, RewindForgetsTheEndOfFile) {
   run([&](Runtime& rt) {
     rt.open_file(10, "Ref_mat.txt");
     double value = 0;
-    statuses.push_back(rt.free_form_read_status(10, {&value}));
-    statuses.push_back(rt.free_form_read_status(10, {&value}));
-    statuses.push_back(rt.free_form_read_status(10, {&value}));
+    statuses.push_back(rt.free_form_read_status(10, {&value}).status);
+    statuses.push_back(rt.free_form_read_status(10, {&value}).status);
+    statuses.push_back(rt.free_form_read_status(10, {&value}).status);
     rt.rewind_file(10);
-    statuses.push_back(rt.free_form_read_status(10, {&value}));
+    statuses.push_back(rt.free_form_read_status(10, {&value}).status);
   });
   EXPECT_EQ(statuses, (std::vector<int>{0, -1, -1, 0}));
 }

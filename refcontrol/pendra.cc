@@ -97,12 +97,11 @@ void run(qc::Runtime& rt) {
   rt.write_fields(qc::kScreenUnit, screen.second_prompt);
 
   double day_value = 0.0;
-  rt.free_form_read(qc::kKeyboardUnit, {&day_value});
+  const qc::ReadResult typed = rt.free_form_read(qc::kKeyboardUnit, {&day_value});
   if (!qc::fits_history_field(day_value)) {
     // Refused where it was typed, before anything is filed.
-    rt.fail_out_of_range(
-        qc::kKeyboardUnit,
-        qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
+    rt.fail_out_of_range(qc::kKeyboardUnit,
+                         qc::free_form_value_text(typed.record));
   }
   rt.free_form_write(qc::kScreenUnit);
 

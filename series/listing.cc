@@ -97,11 +97,11 @@ std::string non_finite_text(std::string_view record, double value) {
 // A value read as NaN or an infinity would pass every check of the sample
 // as a retained one and poison the statistics: it ends the run like a value
 // out of range.
-void reject_unless_finite(qc::SeriesFile& series,
+void reject_unless_finite(qc::SeriesFile& series, const qc::ReadResult& read,
                           const std::array<double, 4>& x) {
   for (double v : x) {
     if (std::isfinite(v)) continue;
-    series.fail_out_of_range(non_finite_text(series.last_line(), v));
+    series.fail_out_of_range(non_finite_text(read.record, v));
   }
 }
 
@@ -116,12 +116,12 @@ ListingEnd list_samples(Report& report, SeriesStore& store) {
     // A null value or a slash before the fourth value would leave a value of
     // the sample before in this one: the read refuses it like a value that
     // cannot be read.
-    const int status = series.read_sample(x);
-    if (status == qc::kEndOfFile) break;
+    const qc::ReadResult read = series.read_sample(x);
+    if (read.status == qc::kEndOfFile) break;
     // A line that cannot be read must not enter the series with stale
     // values: it ends the run, and the report keeps what was listed.
-    if (status != qc::kReadOk) series.fail_read();
-    reject_unless_finite(series, x);
+    if (read.status != qc::kReadOk) series.fail_read(read);
+    reject_unless_finite(series, read, x);
 
     const SampleCheck s = check_sample(x);
     if (s.ref) ++store.ref_count;

@@ -141,11 +141,10 @@ char read_menu_answer(qc::Runtime& rt, const Layouts& layouts) {
 // would leave a file its readers cannot use, so it is refused as out of
 // range at the read, before anything is written.
 void read_fixed_value(qc::Runtime& rt, qc::CiblesValue which, double& value) {
-  rt.free_form_read(qc::kKeyboardUnit, {&value});
+  const qc::ReadResult typed = rt.free_form_read(qc::kKeyboardUnit, {&value});
   if (qc::writable(which, value)) return;
-  rt.fail_out_of_range(
-      qc::kKeyboardUnit,
-      qc::free_form_value_text(rt.last_record(qc::kKeyboardUnit)));
+  rt.fail_out_of_range(qc::kKeyboardUnit,
+                       qc::free_form_value_text(typed.record));
 }
 
 // How one of the two values is set: fixed by the operator, or computed from
