@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/record_split.h"
-#include "common/screen.h"
+#include "common/carriage_control.h"
 
 namespace qc {
 namespace {
@@ -371,7 +371,7 @@ void RecordFile::write_record(std::string_view record,
     // Column 1 is not written; it says what comes before the text, as it
     // does for a screen redirected to a file, the line before it still
     // open (every LF going out as CR LF).
-    line_start = with_crlf(ScreenWriter::control_sequence(
+    line_start = with_crlf(control_sequence(
         record[0], lines_written_, /*console=*/false));
     text = record.substr(1);
   }

@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_modes.h"
 #include "common/file_replacement.h"
 #include "common/file_system.h"
 #include "common/record_source.h"
-#include "common/runtime.h"
+#include "common/status.h"
 
 namespace qc {
 

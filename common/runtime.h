@@ -19,6 +19,7 @@
 
 #include "common/console.h"
 #include "common/field_edit.h"
+#include "common/file_modes.h"
 #include "common/file_system.h"
 #include "common/free_form.h"
 #include "common/io_items.h"
@@ -44,25 +45,8 @@ struct RunDateTime {
   std::string time;
 };
 
-enum class FilePosition { start, append };
-// carriage_control: column 1 of each record is a control character, turned
-// into bytes as the series report needs ("1" form feed, blank normal line,
-// CR LF before every later line, one CR LF at close).
-enum class RecordStyle { plain, carriage_control };
 
 struct Diagnostic;  // diagnostic.h
-
-// How a file is opened.
-// read: for reading only; a missing file is created empty, nothing else is
-// ever changed, so a reader never disturbs a writer. write: for reading and
-// writing (for reading only where writing is refused), a link at the name
-// followed (a lab may keep its history on a shared disk); the new versions
-// that a killed rewrite left beside the file are swept first, so only a run
-// that holds the lab folder may open a lab file this way. create_new: a
-// file created new, never through a link and never over anything that
-// stands at its name (open: EEXIST).
-enum class Access { read, write, create_new };
-
 class RecordFile;   // record_file.h
 class ScreenWriter; // screen.h
 

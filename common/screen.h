@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/carriage_control.h"
 #include "common/console.h"
 
 namespace qc {
@@ -25,18 +26,11 @@ class ScreenWriter {
 
   bool line_end_pending() const { return line_end_pending_; }
 
-  // The bytes that replace column 1 of a record, LF as LF.
-  static std::string_view control_sequence(char column1, bool pending,
-                                           bool console);
-
  private:
   int send(std::string_view text);
 
   ConsoleIo& console_;
   bool line_end_pending_ = false;
 };
-
-// Every LF sent to a console stream goes out as CR LF.
-std::string with_crlf(std::string_view text);
 
 }  // namespace qc

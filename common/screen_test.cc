@@ -37,13 +37,13 @@ TEST(ScreenControl, TableOfColumnOne) {
   };
   for (const auto& row : table) {
     SCOPED_TRACE(std::string("column 1 '") + row.column1 + "'");
-    EXPECT_EQ(ScreenWriter::control_sequence(row.column1, true, true),
+    EXPECT_EQ(control_sequence(row.column1, true, true),
               row.pending);
-    EXPECT_EQ(ScreenWriter::control_sequence(row.column1, true, false),
+    EXPECT_EQ(control_sequence(row.column1, true, false),
               row.pending);
-    EXPECT_EQ(ScreenWriter::control_sequence(row.column1, false, true),
+    EXPECT_EQ(control_sequence(row.column1, false, true),
               row.console);
-    EXPECT_EQ(ScreenWriter::control_sequence(row.column1, false, false),
+    EXPECT_EQ(control_sequence(row.column1, false, false),
               row.redirected);
     // The same through whole write operations: a first record, and a
     // record after a write operation left its line end pending.
