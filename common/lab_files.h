@@ -38,7 +38,10 @@ inline constexpr int kHistoryCapacity = 100;
 // reader derives one from the history.
 inline constexpr double kSlidingMarker = -1.0;
 
-// One line of "Ref_mat.txt", "Refusés.txt" or the body of "Arch.txt".
+// One line of "Ref_mat.txt", "Refusés.txt" or the body of "Arch.txt". The
+// fields bear the names of the record's columns: `target` and `sd` are the
+// target value and standard deviation in force when the result was judged,
+// the values that "Cibles.txt" and the screens call `cible` and `e`.
 struct HistoryRecord {
   double result = 0.0;
   std::string date = std::string(8, ' ');  // CCYYMMDD as it stood
@@ -175,7 +178,9 @@ class ArchiveFile {
   Runtime& rt_;
 };
 
-// The two values of "Cibles.txt".
+// The two values of "Cibles.txt", by the names of its columns and of the
+// screens: the target value `cible` and the standard deviation `e` (filed
+// with each result as the history record's `target` and `sd`).
 struct Cibles {
   double cible = 0.0;
   double e = 0.0;
