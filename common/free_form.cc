@@ -26,8 +26,9 @@ struct Value {
 class FreeFormReader {
  public:
   FreeFormReader(RecordSource& source, std::span<const InItem> items,
-                 LeftOutItems left_out)
-      : source_(source), items_(items), left_out_(left_out) {}
+                 FreeFormRules rules)
+      : source_(source), items_(items), left_out_(rules.left_out),
+        decimal_comma_(rules.decimal_comma) {}
 
   ReadResult run() {
     ReadResult result;
@@ -76,6 +77,10 @@ class FreeFormReader {
       // r* alone: its star follows the repeat count.
       if (value.null && left_out_ == LeftOutItems::refuse) {
         return refused(pos_ - 1);
+      }
+      if (decimal_comma_ == DecimalComma::refuse && !value.null &&
+          !value.quoted && is_number(items_[next]) && comma_before_digit()) {
+        return refused(pos_);
       }
       after_value = true;
       for (long long k = 0; k < value.repeat && next < items_.size(); ++k) {
@@ -142,6 +147,16 @@ class FreeFormReader {
     return value;
   }
 
+  // Right after an unquoted value: a comma with a digit directly after it.
+  bool comma_before_digit() const {
+    return pos_ + 1 < record_.size() && record_[pos_] == ',' &&
+           is_digit(record_[pos_ + 1]);
+  }
+
+  static bool is_number(const InItem& item) {
+    return !std::holds_alternative<std::string*>(item);
+  }
+
   // The comma, slash or star at `at` that would leave an item without a
   // value of its own.
   ReadResult refused(std::size_t at) const {
@@ -189,6 +204,7 @@ class FreeFormReader {
   RecordSource& source_;
   std::span<const InItem> items_;
   LeftOutItems left_out_;
+  DecimalComma decimal_comma_;
   std::string record_;
   std::size_t pos_ = 0;
   std::string quoted_;  // the text of the last quoted value
@@ -197,8 +213,8 @@ class FreeFormReader {
 }  // namespace
 
 ReadResult free_form_read(RecordSource& source, std::span<const InItem> items,
-                          LeftOutItems left_out) {
-  return FreeFormReader(source, items, left_out).run();
+                          FreeFormRules rules) {
+  return FreeFormReader(source, items, rules).run();
 }
 
 std::string free_form_value_text(std::string_view record) {

@@ -19,10 +19,23 @@ namespace qc {
 // star (refuse), for reads whose items must all come from the values read.
 enum class LeftOutItems { keep, refuse };
 
+// A comma typed directly between a number and a digit ("0,812"): a
+// separator like any other (separates), or an invalid character at the
+// comma (refuse), for prompts that read one number. There a decimal comma
+// would otherwise give the digits before it and drop the rest, and the
+// program would use a number the operator never typed. A comma followed by
+// anything else ("0.812," or "0.812, g/kg") still separates.
+enum class DecimalComma { separates, refuse };
+
+struct FreeFormRules {
+  LeftOutItems left_out = LeftOutItems::keep;
+  DecimalComma decimal_comma = DecimalComma::separates;
+};
+
 // Reads `items`, starting with a new record and dropping the rest of the
 // last record used.
 ReadResult free_form_read(RecordSource& source, std::span<const InItem> items,
-                          LeftOutItems left_out = LeftOutItems::keep);
+                          FreeFormRules rules = {});
 
 // The first value of a free-form record as it was typed, without a repeat
 // count ("2*1e7" gives "1e7"): to quote a value that was read but that the

@@ -203,6 +203,71 @@ TEST(FreeFormRead, MixedItems) {
   EXPECT_EQ(f, 0.8f);
 }
 
+// The rules of a prompt that must get one typed number: a decimal comma
+// and an answer that gives no value are refused at the comma, slash or star;
+// other separators after the number keep their meaning.
+TEST(FreeFormRead, OneTypedNumber) {
+  const FreeFormRules rules{.left_out = LeftOutItems::refuse,
+                            .decimal_comma = DecimalComma::refuse};
+  struct OneCase {
+    const char* line;
+    int status;
+    double value;      // kKept: unchanged
+    int position;      // of the refused character
+  };
+  const OneCase cases[] = {
+      {"0,812", kInvalidCharacter, kKept, 1},
+      {"  0,812", kInvalidCharacter, kKept, 3},
+      {"0.812,5", kInvalidCharacter, kKept, 5},
+      {"1,5e-1", kInvalidCharacter, kKept, 1},
+      {"2*0,8", kInvalidCharacter, kKept, 3},
+      {"/", kInvalidCharacter, kKept, 0},
+      {" ,", kInvalidCharacter, kKept, 1},
+      {",0.812", kInvalidCharacter, kKept, 0},
+      {"2*", kInvalidCharacter, kKept, 1},
+      {"0.812", kReadOk, 0.812, 0},
+      {"0.812,", kReadOk, 0.812, 0},
+      {"0.812, 5", kReadOk, 0.812, 0},
+      {"0.812 ,5", kReadOk, 0.812, 0},
+      {"0.812,,5", kReadOk, 0.812, 0},
+      {"0.812,x", kReadOk, 0.812, 0},
+      {"0.812  (g/kg)", kReadOk, 0.812, 0},
+      {"0.812/", kReadOk, 0.812, 0},
+      {"0.812	0,5", kReadOk, 0.812, 0},
+  };
+  for (const OneCase& c : cases) {
+    double x = kKept;
+    TestLines lines({c.line});
+    const ReadResult r = free_form_read(lines, {{&x}}, rules);
+    EXPECT_EQ(r.status, c.status) << c.line;
+    EXPECT_EQ(x, c.value) << c.line;
+    if (c.status == kInvalidCharacter) {
+      EXPECT_EQ(r.position, c.position) << c.line;
+      EXPECT_EQ(r.insert, std::string(1, c.line[c.position])) << c.line;
+    }
+  }
+
+  // Integer items too (a count), and only the decimal comma when null
+  // answers keep the item.
+  std::int32_t n = 5;
+  TestLines count({"1,5", "/"});
+  EXPECT_EQ(free_form_read(count, {{&n}},
+                           {.decimal_comma = DecimalComma::refuse})
+                .status,
+            kInvalidCharacter);
+  EXPECT_EQ(free_form_read(count, {{&n}},
+                           {.decimal_comma = DecimalComma::refuse})
+                .status,
+            kReadOk);
+  EXPECT_EQ(n, 5);
+
+  // Without the rules a comma only separates: "0,812" gives 0.
+  double x = kKept;
+  TestLines plain({"0,812"});
+  EXPECT_EQ(free_form_read(plain, {{&x}}).status, kReadOk);
+  EXPECT_EQ(x, 0);
+}
+
 TEST(FreeFormValueText, TheFirstValueAsTypedWithoutItsRepeatCount) {
   const struct {
     const char* record;

@@ -418,7 +418,7 @@ void SeriesFile::open(Runtime::Location loc) {
 ReadResult SeriesFile::read_sample(std::array<double, 4>& x,
                                    Runtime::Location loc) {
   return rt_.free_form_read_status(kSeriesUnit, {&x[0], &x[1], &x[2], &x[3]},
-                                   LeftOutItems::refuse, loc);
+                                   {.left_out = LeftOutItems::refuse}, loc);
 }
 
 void SeriesFile::fail_read(const ReadResult& read, Runtime::Location loc) {

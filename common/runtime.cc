@@ -378,9 +378,8 @@ ReadResult Runtime::read_fields(int unit, const Layout& layout,
 
 ReadResult Runtime::free_form_read(int unit,
                                    std::initializer_list<InItem> items,
-                                   Location loc) {
-  ReadResult result =
-      free_form_read_status(unit, items, LeftOutItems::keep, loc);
+                                   FreeFormRules rules, Location loc) {
+  ReadResult result = free_form_read_status(unit, items, rules, loc);
   if (result.status != kReadOk) fail_read(unit, result, loc);
   return result;
 }
@@ -396,11 +395,11 @@ ReadResult Runtime::read_fields_status(int unit, const Layout& layout,
 
 ReadResult Runtime::free_form_read_status(int unit,
                                           std::initializer_list<InItem> items,
-                                          LeftOutItems left_out,
+                                          FreeFormRules rules,
                                           Location loc) {
   return impl_->guarded_read(*this, unit, loc, [&](RecordSource& s) {
     return qc::free_form_read(
-        s, std::span<const InItem>(items.begin(), items.size()), left_out);
+        s, std::span<const InItem>(items.begin(), items.size()), rules);
   });
 }
 

@@ -113,6 +113,7 @@ class Runtime {
                          std::initializer_list<InItem> items,
                          Location loc = Location::current());
   ReadResult free_form_read(int unit, std::initializer_list<InItem> items,
+                            FreeFormRules rules = {},
                             Location loc = Location::current());
   // Reads with branches or a status variable: what the read met comes back
   // (status 0, -1 end of file, 171, 173, 176, 182, with what a diagnostic
@@ -122,7 +123,7 @@ class Runtime {
                                 Location loc = Location::current());
   ReadResult free_form_read_status(int unit,
                                    std::initializer_list<InItem> items,
-                                   LeftOutItems left_out = LeftOutItems::keep,
+                                   FreeFormRules rules = {},
                                    Location loc = Location::current());
 
   // Ends the run with the diagnostic of a failed read on `unit`.

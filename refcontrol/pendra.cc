@@ -96,8 +96,14 @@ void run(qc::Runtime& rt) {
   rt.write_fields(qc::kScreenUnit, screen.first_prompt);
   rt.write_fields(qc::kScreenUnit, screen.second_prompt);
 
+  // The day's value must be typed: an answer that gives none (a lone slash
+  // or comma) would file the 0 it starts from, and a decimal comma would
+  // file the digits before it. Both are refused where they were typed.
   double day_value = 0.0;
-  const qc::ReadResult typed = rt.free_form_read(qc::kKeyboardUnit, {&day_value});
+  const qc::ReadResult typed = rt.free_form_read(
+      qc::kKeyboardUnit, {&day_value},
+      {.left_out = qc::LeftOutItems::refuse,
+       .decimal_comma = qc::DecimalComma::refuse});
   if (!qc::fits_history_field(day_value)) {
     // Refused where it was typed, before anything is filed.
     rt.fail_out_of_range(qc::kKeyboardUnit,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/lab_files.h"
+#include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
 #include "tests/support/lab_records.h"
 #include "tests/support/pendra_screens.h"
@@ -95,6 +96,62 @@ TEST(PendraBinary, AnArchiveThatCannotBeWrittenLosesNoRecord) {
   // Nothing of the batch stays in the archive: it goes in whole or not at
   // all.
   EXPECT_EQ(lab.read(qc::kArchiveFile), earlier);
+}
+
+// Only a number the operator typed is filed. A decimal comma, or an answer
+// that gives no value, ends the run with the invalid-character diagnostic
+// at the comma or slash before anything is filed, with a history too short
+// for the rules (where a 0 would be accepted as its own target) as with a
+// longer one; the files stay as they were, byte for byte. Other separators
+// after the number file the number typed.
+TEST(PendraBinary, OnlyATypedNumberIsFiled) {
+  struct Refused {
+    const char* typed;
+    const char* record;  // the record shown, with the refused character at
+    int position;        // this position
+  };
+  const Refused refused[] = {
+      {"0,812\n", "0,812", 1},
+      {"  0,812 g/kg\n", "  0,812 g/kg", 3},
+      {"0.812,5\n", "0.812,5", 5},
+      {"/\n", "/", 0},
+      {",\n", ",", 0},
+      {"\n   \n,0.812\n", ",0.812", 0},
+  };
+  for (const std::size_t count : {3, 12}) {
+    for (const Refused& c : refused) {
+      qc::test::TempLab lab;
+      lab.write(qc::kRefMatFile, history_of(std::vector<double>(count, 0.8)));
+      lab.write(qc::kCiblesFile, qc::test::kFixedTarget);
+      lab.write(qc::kRefusesFile, ref_line(0.9, "20010302", 0.8, 0.02));
+      lab.write(qc::kArchiveFile, "");
+      const qc::test::Files before = qc::test::regular_files(lab);
+      const auto result = run_binary(lab, c.typed);
+      EXPECT_EQ(result.exit_status, 4) << c.typed;
+      EXPECT_TRUE(qc::test::diagnostic_is(
+          result.err,
+          {qc::test::invalid_character(c.record[c.position]),
+           "(the relative position causing an error in a record = " +
+               std::to_string(c.position) + ")",
+           c.record, std::string(c.position, ' ') + "?"}))
+          << c.typed;
+      EXPECT_EQ(qc::test::regular_files(lab), before) << c.typed;
+    }
+  }
+
+  const char* const accepted[] = {"0.812,\n", "0.812  (g/kg)\n",
+                                  "0.812, 0.9\n", "0.812 ,9\n",
+                                  "\n0.812/\n"};
+  for (const char* typed : accepted) {
+    qc::test::TempLab lab;
+    test::prepare_whole_run(lab);
+    const auto result = run_binary(lab, typed);
+    EXPECT_EQ(result.exit_status, 0) << typed << result.err;
+    EXPECT_EQ(lab.read(qc::kRefMatFile),
+              history_of(std::vector<double>(12, 0.8)) +
+                  ref_line(0.812, "20010303", 0.8, 0.02))
+        << typed;
+  }
 }
 
 std::string run_day(int day_index) {

@@ -137,11 +137,18 @@ char read_menu_answer(qc::Runtime& rt, const Layouts& layouts) {
   return answer[0];
 }
 
+// The prompts for one number refuse a decimal comma ("0,800"), which would
+// otherwise give 0. Null answers keep their meaning here: a null target is
+// the sliding marker, a null count keeps the count.
+constexpr qc::FreeFormRules kOneNumber{.decimal_comma =
+                                           qc::DecimalComma::refuse};
+
 // A fixed value typed by the operator: one that "Cibles.txt" may not hold
 // would leave a file its readers cannot use, so it is refused as out of
 // range at the read, before anything is written.
 void read_fixed_value(qc::Runtime& rt, qc::CiblesValue which, double& value) {
-  const qc::ReadResult typed = rt.free_form_read(qc::kKeyboardUnit, {&value});
+  const qc::ReadResult typed =
+      rt.free_form_read(qc::kKeyboardUnit, {&value}, kOneNumber);
   if (qc::writable(which, value)) return;
   rt.fail_out_of_range(qc::kKeyboardUnit,
                        qc::free_form_value_text(typed.record));
@@ -190,7 +197,7 @@ void read_recent_count(qc::Runtime& rt, const Layouts& layouts,
   empty_lines(rt, 1);
   for (;;) {
     say(rt, dialogue.count_prompt);
-    rt.free_form_read(qc::kKeyboardUnit, {&recent_count});
+    rt.free_form_read(qc::kKeyboardUnit, {&recent_count}, kOneNumber);
     if (recent_count >= dialogue.minimum_count &&
         recent_count <= history.count) {
       return;

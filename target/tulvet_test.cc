@@ -156,13 +156,14 @@ TEST_F(TulvetTest, OnlyALowerCaseYWritesTheTargetFile) {
 TEST_F(TulvetTest, FixedValueLeftOutKeepsItsStartingValue) {
   // A lone slash gives no value: the target stays the sliding marker (shown
   // without the note, which belongs to the sliding choice), the standard
-  // deviation 0. A decimal comma ends the number before it.
+  // deviation 0.
   EXPECT_EQ(run("f\n/\nf\n,\ny\n"), 0);
   EXPECT_EQ(cibles(), "  -1.00000   0.00000   20010303  \r\n");
   EXPECT_NE(screen_.find(confirmation(" -1.0000", "  0.0000", false)),
             std::string::npos);
-  EXPECT_EQ(run("f\n0.8\nf\n0,02\ny\n"), 0);
-  EXPECT_EQ(cibles(), "   0.80000   0.00000   20010303  \r\n");
+  // A decimal comma is refused, not read as the number before it.
+  EXPECT_EQ(run("f\n0.8\nf\n0,02\ny\n"), 4);
+  EXPECT_EQ(cibles(), "  -1.00000   0.00000   20010303  \r\n");
   // A negative fixed target is written as typed.
   EXPECT_EQ(run("f\n-0.5\nf\n0.02\ny\n"), 0);
   EXPECT_EQ(cibles(), "  -0.50000   0.02000   20010303  \r\n");

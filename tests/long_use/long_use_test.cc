@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/lab_files.h"
+#include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
 #include "tests/support/process.h"
 #include "tests/support/text.h"
@@ -78,12 +79,14 @@ std::string faketime_of(const std::string& date, const char* clock) {
 }
 
 // One result as the operator types it, and the number the program takes
-// from it. A decimal comma ends the number, so "0,812" is taken as 0.
+// from it. An operator who first types it with a decimal comma ("0,812")
+// sees the run refuse it, and types it again with a point.
 struct Typed {
   std::string text;
   double value;
   // The result column it must be filed with: the value at 4 decimals.
   std::string column;
+  std::string with_comma;  // typed first and refused; empty when not
 };
 
 class Operator {
@@ -93,11 +96,14 @@ class Operator {
   Typed next() {
     const double pick = uniform();
     if (pick < 0.07) {
-      // Typed with a decimal comma: only the whole part before it counts.
+      // Typed with a decimal comma first.
       const int whole = uniform() < 0.7 ? 0 : 1;
-      const int thousandths = 760 + static_cast<int>(uniform() * 80.0);
-      return {std::to_string(whole) + "," + std::to_string(thousandths),
-              static_cast<double>(whole), fixed(whole, 8, 4)};
+      const std::string thousandths =
+          std::to_string(760 + static_cast<int>(uniform() * 80.0));
+      const std::string text = std::to_string(whole) + "." + thousandths;
+      const double typed = std::strtod(text.c_str(), nullptr);
+      return {text, typed, fixed(typed, 8, 4),
+              std::to_string(whole) + "," + thousandths};
     }
     double value;
     if (pick < 0.15) {
@@ -117,7 +123,7 @@ class Operator {
       std::snprintf(text, sizeof text, "%ld.%03ld", scaled / 1000, scaled % 1000);
     }
     const double typed = std::strtod(text, nullptr);
-    return {text, typed, fixed(typed, 8, 4)};
+    return {text, typed, fixed(typed, 8, 4), {}};
   }
 
   // A count of recent results between `low` and `high`, both included.
@@ -235,6 +241,35 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
     SCOPED_TRACE("day " + std::to_string(day + 1) + " (" + date + "), typed \"" +
                  typed.text + "\"");
 
+    // A run that reads a full history archives its fifty oldest records
+    // first, whatever then becomes of the day's value.
+    bool trimmed = false;
+    auto trim_once = [&] {
+      if (trimmed || model.history.size() != 100) return;
+      model.archive += std::string(50, ' ') + date + "\r\n";
+      for (int k = 0; k < 50; ++k) model.archive += model.history[k].line + "\r\n";
+      model.history.erase(model.history.begin(), model.history.begin() + 50);
+      trimmed = true;
+      ++trims;
+    };
+
+    if (!typed.with_comma.empty()) {
+      // Refused where it was typed: nothing filed.
+      const auto refused = run_in(lab, QC_PENDRA_BINARY, typed.with_comma + "\n",
+                                  faketime_of(date, "08:59:00"));
+      ASSERT_EQ(refused.exit_status, 4) << refused.err;
+      ASSERT_TRUE(qc::test::one_diagnostic(refused.err,
+                                           qc::test::invalid_character(',')));
+      trim_once();
+      ASSERT_EQ(lab.files(), model.files());
+      ASSERT_EQ(lab.read(qc::kRefMatFile), model.history_text());
+      if (!model.refused.empty()) {
+        ASSERT_EQ(lab.read(qc::kRefusesFile), model.refused);
+      }
+    }
+    // The judgement below sees the history as the run reads it.
+    const bool judged = model.history.size() >= 10;
+
     const auto result = run_in(lab, QC_PENDRA_BINARY, typed.text + "\n",
                                faketime_of(date, "09:00:00"));
     ASSERT_FALSE(result.timed_out);
@@ -249,7 +284,6 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
     // The verdict itself, where it does not hang on the last bit or on the
     // complementary rules: too few results, or clearly inside two standard
     // deviations, must be accepted; clearly beyond three, refused.
-    const bool judged = model.history.size() >= 10;
     if (!judged) {
       ASSERT_TRUE(accepted) << "fewer than ten results are never judged";
     } else {
@@ -263,14 +297,7 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
       if (deviation >= 1.99 * model.e && deviation <= 3.01 * model.e) ++judged_in_between;
     }
 
-    // A run that reads a full history archives its fifty oldest records
-    // first, whatever its verdict.
-    if (model.history.size() == 100) {
-      model.archive += std::string(50, ' ') + date + "\r\n";
-      for (int k = 0; k < 50; ++k) model.archive += model.history[k].line + "\r\n";
-      model.history.erase(model.history.begin(), model.history.begin() + 50);
-      ++trims;
-    }
+    trim_once();
     const std::string target = judged ? fixed(model.cible, 8, 4) : typed.column;
     const Filed record{typed.column + "     " + date + "     " + target +
                            fixed(model.e, 8, 4),
