@@ -27,8 +27,7 @@ class FreeFormReader {
  public:
   FreeFormReader(RecordSource& source, std::span<const InItem> items,
                  FreeFormRules rules)
-      : source_(source), items_(items), left_out_(rules.left_out),
-        decimal_comma_(rules.decimal_comma) {}
+      : source_(source), items_(items), rules_(rules) {}
 
   ReadResult run() {
     ReadResult result;
@@ -63,22 +62,22 @@ class FreeFormReader {
         if (after_value) {
           after_value = false;
         } else {
-          if (left_out_ == LeftOutItems::refuse) return refused(pos_ - 1);
+          if (rules_.left_out == LeftOutItems::refuse) return refused(pos_ - 1);
           ++next;  // a null value: the item keeps what it held
         }
         continue;
       }
       if (c == '/') {
-        if (left_out_ == LeftOutItems::refuse) return refused(pos_);
+        if (rules_.left_out == LeftOutItems::refuse) return refused(pos_);
         return result;
       }
 
       const Value value = take_value();
       // r* alone: its star follows the repeat count.
-      if (value.null && left_out_ == LeftOutItems::refuse) {
+      if (value.null && rules_.left_out == LeftOutItems::refuse) {
         return refused(pos_ - 1);
       }
-      if (decimal_comma_ == DecimalComma::refuse && !value.null &&
+      if (rules_.decimal_comma == DecimalComma::refuse && !value.null &&
           !value.quoted && is_number(items_[next]) && comma_before_digit()) {
         return refused(pos_);
       }
@@ -203,8 +202,7 @@ class FreeFormReader {
 
   RecordSource& source_;
   std::span<const InItem> items_;
-  LeftOutItems left_out_;
-  DecimalComma decimal_comma_;
+  FreeFormRules rules_;
   std::string record_;
   std::size_t pos_ = 0;
   std::string quoted_;  // the text of the last quoted value

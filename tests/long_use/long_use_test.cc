@@ -243,13 +243,11 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
 
     // A run that reads a full history archives its fifty oldest records
     // first, whatever then becomes of the day's value.
-    bool trimmed = false;
-    auto trim_once = [&] {
-      if (trimmed || model.history.size() != 100) return;
+    auto trim_if_full = [&] {
+      if (model.history.size() != 100) return;
       model.archive += std::string(50, ' ') + date + "\r\n";
       for (int k = 0; k < 50; ++k) model.archive += model.history[k].line + "\r\n";
       model.history.erase(model.history.begin(), model.history.begin() + 50);
-      trimmed = true;
       ++trims;
     };
 
@@ -260,7 +258,7 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
       ASSERT_EQ(refused.exit_status, 4) << refused.err;
       ASSERT_TRUE(qc::test::one_diagnostic(refused.err,
                                            qc::test::invalid_character(',')));
-      trim_once();
+      trim_if_full();
       ASSERT_EQ(lab.files(), model.files());
       ASSERT_EQ(lab.read(qc::kRefMatFile), model.history_text());
       if (!model.refused.empty()) {
@@ -297,7 +295,7 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
       if (deviation >= 1.99 * model.e && deviation <= 3.01 * model.e) ++judged_in_between;
     }
 
-    trim_once();
+    trim_if_full();
     const std::string target = judged ? fixed(model.cible, 8, 4) : typed.column;
     const Filed record{typed.column + "     " + date + "     " + target +
                            fixed(model.e, 8, 4),
