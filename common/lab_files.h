@@ -258,7 +258,6 @@ class SeriesFile {
 class ReportFile {
  public:
   explicit ReportFile(Runtime& rt) : rt_(rt) {}
-  Runtime& runtime() { return rt_; }
   // "QC_MMDD_hhmmss.doc" from run_date (CCYYMMDD) and run_time (hhmmss.sss).
   static std::string name_for(const RunDateTime& when);
   // Creates the report of the run at `when`; a name already taken ends the

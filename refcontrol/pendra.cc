@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "common/compose.h"
 #include "common/console.h"
 #include "common/encoding.h"
 #include "common/free_form.h"

@@ -35,8 +35,7 @@ std::string plot_page(const std::vector<double>& q,
   runtime.open_file(qc::kReportUnit, "r.doc", qc::FilePosition::start,
                     qc::RecordStyle::carriage_control);
   qc::ReportFile file(runtime);
-  qc::SeriesFile series(runtime);
-  Report report(file, series, kStamp);
+  Report report(file, kStamp);
   report.page_number() = page_number;
   cor_reg(report, q, syy);
   page_number = report.page_number();

@@ -107,8 +107,8 @@ void reject_unless_finite(qc::SeriesFile& series, const qc::ReadResult& read,
 
 }  // namespace
 
-ListingEnd list_samples(Report& report, SeriesStore& store) {
-  qc::SeriesFile& series = report.series();
+ListingEnd list_samples(Report& report, qc::SeriesFile& series,
+                        SeriesStore& store) {
   report.write(kTitleBlock);
 
   std::array<double, 4> x{};

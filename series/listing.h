@@ -39,10 +39,11 @@ enum class ListingEnd {
 };
 
 // Writes the title block under the first page header, then lists the
-// samples of the open series file into `store` (which must start empty). A
+// samples of the open `series` file into `store` (which must start empty). A
 // value that cannot be read, or that is not a finite number, ends the run
 // with its diagnostic; so does a sample whose four values are not all its
 // own (a null value, a slash before the fourth).
-ListingEnd list_samples(Report& report, SeriesStore& store);
+ListingEnd list_samples(Report& report, qc::SeriesFile& series,
+                        SeriesStore& store);
 
 }  // namespace series

@@ -17,12 +17,12 @@ void run(qc::Runtime& rt) {
   qc::SeriesFile series_file(rt);
   series_file.open();
 
-  Report report(report_file, series_file, date_stamp(when));
+  Report report(report_file, date_stamp(when));
   report.first_page_header();
 
   // This run's series data, sized once for the largest series.
   SeriesWork work;
-  switch (list_samples(report, work.store)) {
+  switch (list_samples(report, series_file, work.store)) {
     case ListingEnd::too_few:
       too_few_notice(rt);
       rt.end_of_run_pause();

@@ -21,9 +21,8 @@ const qc::Layout kPageHeaderThenEmpty{"(\"1\", T80, A, 3X, \"Page \", I2, /)"};
 
 }  // namespace
 
-Report::Report(qc::ReportFile& file, qc::SeriesFile& series,
-               std::string date_stamp)
-    : file_(file), series_(series), date_stamp_(std::move(date_stamp)) {}
+Report::Report(qc::ReportFile& file, std::string date_stamp)
+    : file_(file), date_stamp_(std::move(date_stamp)) {}
 
 void Report::write(const qc::Layout& layout,
                    std::initializer_list<qc::OutItem> items) {

@@ -15,23 +15,15 @@
 
 namespace series {
 
-// "QC_MMDD_hhmmss.doc" from run_date (CCYYMMDD) and run_time (hhmmss.sss).
-inline std::string report_name(const qc::RunDateTime& when) {
-  return qc::ReportFile::name_for(when);
-}
-
 // "CCYY-MM-DD T hh:mm", printed in every page header.
 std::string date_stamp(const qc::RunDateTime& when);
 
-// The open report and its page counter, beside the series it lists. The
-// files themselves are the lab's (qc::ReportFile, qc::SeriesFile); this
-// only remembers what every page header needs.
+// The open report and its page counter. The file itself is the lab's
+// (qc::ReportFile); this only remembers what every page header needs.
 class Report {
  public:
-  Report(qc::ReportFile& file, qc::SeriesFile& series, std::string date_stamp);
+  Report(qc::ReportFile& file, std::string date_stamp);
 
-  qc::Runtime& runtime() { return file_.runtime(); }
-  qc::SeriesFile& series() { return series_; }
   std::int32_t& page_number() { return page_number_; }
 
   // One write operation; column 1 of each composed line is its control
@@ -49,7 +41,6 @@ class Report {
 
  private:
   qc::ReportFile& file_;
-  qc::SeriesFile& series_;
   std::string date_stamp_;
   std::int32_t page_number_ = 1;
 };

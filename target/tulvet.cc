@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/compose.h"
 #include "common/console.h"
 #include "common/encoding.h"
 #include "common/free_form.h"
