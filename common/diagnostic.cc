@@ -9,6 +9,12 @@
 namespace qc {
 namespace {
 
+// The first line of the diagnostic of a run that finds the lab folder
+// taken by another run.
+constexpr const char* kFolderInUseText =
+    "Another run is using the lab folder (it may be waiting for its "
+    "operator); nothing was done, try again when it has ended.";
+
 constexpr std::array<std::string_view, 3> kKeptWords = {"READ", "I/O",
                                                         "LIST-DIRECTED"};
 

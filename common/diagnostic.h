@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/field_edit.h"
 #include "common/file_system.h"
 #include "common/status.h"
 
@@ -67,12 +66,6 @@ Diagnostic hidden_records_diagnostic(std::string_view file, int unit, int line,
 // could not be locked at all.
 Diagnostic folder_lock_diagnostic(std::string_view system_call, int error,
                                   const std::source_location& location);
-
-// The first line of the diagnostic of a run that finds the lab folder
-// taken by another run.
-inline constexpr const char* kFolderInUseText =
-    "Another run is using the lab folder (it may be waiting for its "
-    "operator); nothing was done, try again when it has ended.";
 
 // The same for a console stream: the parenthesis names the failing stream
 // operation and carries no error number.

@@ -289,8 +289,7 @@ FieldRead read_real(std::string_view field, int decimals, bool single,
 FieldRead read_integer(std::string_view field, std::int32_t& value,
                        NoDigit no_digit) {
   const std::size_t n = field.size();
-  std::size_t i = 0;
-  while (i < n && is_blank(field[i])) ++i;
+  std::size_t i = skip_blanks(field, 0);
   bool negative = false;
   if (i < n && (field[i] == '+' || field[i] == '-')) {
     negative = field[i] == '-';

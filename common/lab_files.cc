@@ -106,6 +106,7 @@ HistoryEnd read_each_record(
     Runtime::Location loc,
     const std::function<ReadResult(std::size_t)>& read_next) {
   HistoryEnd end;
+  std::optional<ReadResult> unreadable;  // the read that stopped it, if any
   count = 0;
   std::string last_line;  // of the last record read in full
   for (;;) {
@@ -133,7 +134,7 @@ HistoryEnd read_each_record(
       end.stop = HistoryStop::unreadable;
       end.line = count + 1;
       end.text = read.record;
-      end.read = read;
+      unreadable = read;
     }
     break;
   }
@@ -142,10 +143,7 @@ HistoryEnd read_each_record(
     // filed now would join them unseen.
     rt.fatal_failure(
         hidden_records_diagnostic(
-            kRefMatFile, kHistoryUnit, end.line, end.text,
-            end.stop == HistoryStop::unreadable ? std::optional(end.read)
-                                                : std::nullopt,
-            loc),
+            kRefMatFile, kHistoryUnit, end.line, end.text, unreadable, loc),
         loc);
   }
   return end;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/field_edit.h"
+#include "common/status.h"
 #include "common/runtime.h"
 
 namespace qc {
@@ -59,12 +59,11 @@ enum class HistoryStop {
 
 // How far a reading of the history got: for end_mark and unreadable, the
 // line at which it stopped (from 1) and that line as it stands, up to a
-// 0x1A; for unreadable, the failed read too.
+// 0x1A.
 struct HistoryEnd {
   HistoryStop stop = HistoryStop::end_of_data;
   int line = 0;
   std::string text;
-  ReadResult read;
 };
 
 // What a reading of the history does when it stops before the end of the

@@ -194,7 +194,7 @@ Runtime::~Runtime() {
   // still leave every file as a normal end would.
   while (impl_->close_next()) {
   }
-  if (impl_->folder_lock >= 0) impl_->fs.close(impl_->folder_lock);
+  unlock_folder();
 }
 
 // One writer at a time: runs that write the lab's files take an exclusive
@@ -231,11 +231,6 @@ void Runtime::unlock_folder() {
 }
 
 bool Runtime::holds_folder() const { return impl_->folder_lock >= 0; }
-
-void Runtime::open_file(int unit, std::string_view name, FilePosition position,
-                        RecordStyle style, Location loc) {
-  open_file(unit, name, position, style, Access::write, loc);
-}
 
 void Runtime::open_file(int unit, std::string_view name, FilePosition position,
                         RecordStyle style, Access access, Location loc) {
@@ -460,10 +455,6 @@ void Runtime::fail_io(int unit, std::string_view system_call, int error,
                  loc);
 }
 
-void Runtime::end_of_run_pause(Location loc) {
-  end_of_run_pause(PauseFailure::fatal, loc);
-}
-
 void Runtime::end_of_run_pause(PauseFailure on_failure, Location loc) {
   static const std::string kPause[] = {"", "Press Enter to Continue."};
   impl_->flush_before_console(*this, loc);
@@ -496,17 +487,18 @@ void Runtime::stop_run() {
       !impl_->console_failures_ignored) {
     fail_io(kScreenUnit, "write", 0, here);
   }
-  if (auto failed = impl_->close_next()) {
-    fail_file(*this, failed->first, failed->second, here);
-  }
-  throw RunEnded{0};
+  close_files_and_end(kNormalEnd, here);
 }
 
 void Runtime::abort_run(int exit_status) {
   const Location here = Location::current();
   impl_->flush_before_console(*this, here);
+  close_files_and_end(exit_status, here);
+}
+
+void Runtime::close_files_and_end(int exit_status, Location loc) {
   if (auto failed = impl_->close_next()) {
-    fail_file(*this, failed->first, failed->second, here);
+    fail_file(*this, failed->first, failed->second, loc);
   }
   throw RunEnded{exit_status};
 }

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/field_edit.h"
 #include "common/file_modes.h"
 #include "common/file_system.h"
 #include "common/free_form.h"
 #include "common/io_items.h"
 #include "common/layout.h"
+#include "common/status.h"
 
 namespace qc {
 
@@ -72,9 +72,7 @@ class Runtime {
   void open_file(int unit, std::string_view name,
                  FilePosition position = FilePosition::start,
                  RecordStyle style = RecordStyle::plain,
-                 Location loc = Location::current());
-  void open_file(int unit, std::string_view name, FilePosition position,
-                 RecordStyle style, Access access,
+                 Access access = Access::write,
                  Location loc = Location::current());
   void close_file(int unit, Location loc = Location::current());
   void rewind_file(int unit, Location loc = Location::current());
@@ -154,8 +152,7 @@ class Runtime {
   // run whose work is already done and on the disk, nothing: the run then
   // ends normally, since a failure status would invite running it again.
   enum class PauseFailure { fatal, ignored };
-  void end_of_run_pause(Location loc = Location::current());
-  void end_of_run_pause(PauseFailure on_failure,
+  void end_of_run_pause(PauseFailure on_failure = PauseFailure::fatal,
                         Location loc = Location::current());
 
   // The normal end: pending screen line end, files closed in unit order.
@@ -171,6 +168,10 @@ class Runtime {
   void set_diagnostic_sink(DiagnosticSink sink);
 
  private:
+  // The last steps of stop_run and abort_run: the files closed in unit
+  // order, then the end with `exit_status`, unless a close fails.
+  [[noreturn]] void close_files_and_end(int exit_status, Location loc);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -67,6 +67,7 @@ void run(qc::Runtime& rt) {
       history_file.read_records(qc::HistoryTolerance::refuse_hidden_records)
           .records;
   const auto history_count = static_cast<std::int32_t>(history.size());
+  const bool rules_apply = history_count >= kRulesMinimumCount;
   rt.write_fields(qc::kScreenUnit, screen.count, {history_count});
 
   auto [cible, e] = qc::TargetFile(rt).read();
@@ -77,7 +78,7 @@ void run(qc::Runtime& rt) {
   // is trimmed or filed.
   if (qc::is_sliding_target(cible)) {
     cible = mean_target(history);
-    if (history_count >= kRulesMinimumCount && !qc::fits_history_field(cible)) {
+    if (rules_apply && !qc::fits_history_field(cible)) {
       history_file.fail_out_of_range(cible);
     }
   }
@@ -111,7 +112,7 @@ void run(qc::Runtime& rt) {
   rt.free_form_write(qc::kScreenUnit);
 
   bool accepted = true;
-  if (history_count >= kRulesMinimumCount) {
+  if (rules_apply) {
     const Judgement judgement = judge(cible, e, limits, day_value, history);
     rt.write_fields(qc::kScreenUnit,
                     screen.rule_lines[static_cast<std::size_t>(judgement.rule)]);

@@ -187,15 +187,20 @@ PlotGrid plot_grid(const PointSums& s) {
 
 using RowCells = std::array<char, kColumns>;
 
+// The upper bound of the band of plot row `row` (1 at the top), the label
+// of a labelled row.
+double band_top(const PlotGrid& g, int row) {
+  return g.y_bounds[kRows + 2 - row];
+}
+
 // Plot row `row` (1 at the top): the reference line's "o" where it crosses
 // the middle of the row's band, and over it the count of the points in each
 // cell. `band_q` is working room for the quantiles of the band's points.
 RowCells row_cells(const PlotGrid& g, int row, std::span<const double> q,
                    std::span<const double> syy, std::vector<double>& band_q) {
   static constexpr char kCountMarks[] = "*23456789";
-  const int k = kRows + 2 - row;  // the band's upper bound
-  const double below = g.y_bounds[k - 1];
-  const double above = g.y_bounds[k];
+  const double below = band_top(g, row + 1);
+  const double above = band_top(g, row);
   const double x_line = ((below + above) * 0.5) * kLineQuantilePerSyy;
   // A point counts in a cell when both its band test and its cell test
   // hold; taking the band test first leaves only a few points to test
@@ -255,7 +260,7 @@ void write_plot(Report& report, const PlotLayouts& l, const PlotGrid& g,
     const RowCells cells = row_cells(g, row, q, syy, band_q);
     if (row % kLabelledRowEvery == 0) {
       // Labelled with the upper bound of its own band.
-      const double label = g.y_bounds[kRows + 2 - row];
+      const double label = band_top(g, row);
       row_items[0] = label;
       for (int c = 0; c < kColumns; ++c) {
         row_items[c + 1] = std::string_view(&cells[c], 1);
