@@ -18,23 +18,6 @@ bool refused(int error) {
          error == ETXTBSY;
 }
 
-// Opens an existing file for reading and writing, creating it when missing.
-// It is created apart from opening an existing one, so that `created` can
-// tell whether its folder entry must be synced once it is written.
-int open_for_writing(FileSystem& fs, const char* path, int append,
-                     bool& created) {
-  int fd = fs.open(path, O_RDWR | O_CLOEXEC | append, 0);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = fs.open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | append, 0666);
-  if (fd >= 0) {
-    created = true;
-  } else if (errno == EEXIST) {
-    // There after all (a dangling link to follow, a file made meanwhile).
-    fd = fs.open(path, O_RDWR | O_CREAT | O_CLOEXEC | append, 0666);
-  }
-  return fd;
-}
-
 }  // namespace
 
 int ByteFile::open_as(Access access, int append) {
@@ -52,10 +35,10 @@ int ByteFile::open_as(Access access, int append) {
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | append,
                     0666);
       if (fd < 0) throw FileError{"open", errno};
-      created_ = true;
       return fd;
     case Access::write:
-      fd = open_for_writing(fs_, path, append, created_);
+      // An existing file for reading and writing, created when missing.
+      fd = fs_.open(path, O_RDWR | O_CREAT | O_CLOEXEC | append, 0666);
       if (fd >= 0) return fd;
       break;
   }
@@ -92,10 +75,10 @@ ByteFile::ByteFile(const std::filesystem::path& path, FilePosition position,
   // written, whatever was appended since it was opened.
   const int fd = open_as(access, position == FilePosition::append ? O_APPEND : 0);
   const off_t size = size_of_opened(fd);
-  // An empty file may have been created a moment ago, by this run's reading
-  // of it or a killed run's, and nobody synced its folder entry: a record
-  // written into it lasts only once that entry does.
-  if (access != Access::read && size == 0) created_ = true;
+  // An empty file may have been created a moment ago, by this opening, by
+  // this run's reading of it or a killed run's, and nobody synced its folder
+  // entry: a record written into it lasts only once that entry does.
+  created_ = access != Access::read && size == 0;
   // A run killed while it rewrote the file left its new version beside it.
   // Only a writer sweeps: it holds the lab folder, so no live run is
   // writing that version.

@@ -161,7 +161,7 @@ class ByteFile {
   // a file opened to write.
   int write_refusal_ = 0;
   bool regular_ = false;   // a regular file, which can be synced
-  bool created_ = false;   // missing, and created by this opening
+  bool created_ = false;   // empty when opened to write: its entry unsynced
   bool unsynced_ = false;  // written in place since the last sync
   Access access_;
   off_t position_ = 0;  // held-back bytes included
