@@ -235,7 +235,7 @@ std::string_view ByteFile::read_ahead() {
       static_cast<std::size_t>(position_ - buffer_start_));
 }
 
-std::size_t ByteFile::read_beyond(char* bytes, std::size_t count, off_t at) {
+std::size_t ByteFile::read_stored(char* bytes, std::size_t count, off_t at) {
   return read_at(fs_, fd_, bytes, count, at);
 }
 
@@ -370,46 +370,6 @@ char ByteFile::byte_at(off_t at) {
           : fd_;
   read_at(fs_, fd, &byte, 1, at);
   return byte;
-}
-
-std::optional<off_t> ByteFile::trailing_end_mark() {
-  std::optional<off_t> mark;
-  std::string bytes;
-  for (off_t end = position_; end > 0;) {
-    const off_t start = end - std::min(end, static_cast<off_t>(kChunk));
-    const auto size = static_cast<std::size_t>(end - start);
-    bytes.resize(size);
-    // Shorter than the position: not the file this was opened on any more.
-    if (read_at(fs_, fd_, bytes.data(), size, start) < size) {
-      return std::nullopt;
-    }
-    for (std::size_t i = size; i-- > 0;) {
-      if (bytes[i] == '\x1A') {
-        mark = start + static_cast<off_t>(i);
-      } else if (bytes[i] != '\r' && bytes[i] != '\n') {
-        return mark;
-      }
-    }
-    end = start;
-  }
-  return mark;
-}
-
-void ByteFile::end_last_line() {
-  flush();
-  // An end-of-data byte with nothing but line ends behind it (the end-of-file
-  // mark of old editors) would hide every record appended after it: it is
-  // cut off, and they go in its place.
-  if (replacement_ == Replacement::none) {
-    if (const std::optional<off_t> mark = trailing_end_mark()) {
-      cut_tail(static_cast<std::size_t>(position_ - *mark));
-    }
-  }
-  if (position_ == 0) return;
-  if (byte_at(position_ - 1) != '\n') {
-    write({"\r\n"}, std::nullopt);
-    flush();
-  }
 }
 
 off_t ByteFile::tail_start(std::size_t count) const {

@@ -54,9 +54,11 @@ class ByteFile {
   void advance(std::size_t count) { position_ += static_cast<off_t>(count); }
   // The byte at `at`, of the version being written where it has it.
   char byte_at(off_t at);
-  // Up to `count` bytes at `at` of the file as it was opened: what stands
-  // beyond everything written. 0 at its end.
-  std::size_t read_beyond(char* bytes, std::size_t count, off_t at);
+  // Up to `count` bytes at `at` of the file as it was opened, not of a new
+  // version being written aside; 0 at its end.
+  std::size_t read_stored(char* bytes, std::size_t count, off_t at);
+  // Whether writes go into the file itself, not into a new version.
+  bool written_in_place() const { return replacement_ == Replacement::none; }
 
   // Writing: one piece (a record) at the position, held back; `origin` is
   // the write operation that gave it, named when it fails after it was held
@@ -66,14 +68,6 @@ class ByteFile {
   void mark_end();
   // Sends the pieces held back to the file.
   void flush();
-
-  // Ends an unfinished last line before appending: when the byte before the
-  // position is not a LF (a file edited by hand may lack its last line
-  // end), writes CR LF, so that the next record is a line of its own. A
-  // 0x1A that ends the file, with only line ends (and more 0x1A) behind
-  // it, is first taken back: the position goes to it, so that what is
-  // appended writes over it and is read.
-  void end_last_line();
 
   // For a file opened to append: its last `count` bytes (all of it when
   // shorter), and cutting off its last `count` bytes, where appending then
@@ -120,9 +114,6 @@ class ByteFile {
   // Where the last `count` bytes before the position begin (the file's
   // start when it holds fewer).
   off_t tail_start(std::size_t count) const;
-  // Where the run of 0x1A, CR and LF bytes just before the position
-  // begins, when it holds a 0x1A.
-  std::optional<off_t> trailing_end_mark();
   // Makes the byte at position_ available in the buffer; false at the end.
   bool fill();
 

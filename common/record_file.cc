@@ -1,5 +1,6 @@
 #include "common/record_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -83,7 +84,7 @@ std::optional<EndMark> RecordFile::end_mark() {
   mark.starts_line = mark_at == 0 || bytes_.byte_at(mark_at - 1) == '\n';
   std::string bytes(ByteFile::kChunk, '\0');
   for (off_t at = mark_at + 1;;) {
-    const std::size_t n = bytes_.read_beyond(bytes.data(), bytes.size(), at);
+    const std::size_t n = bytes_.read_stored(bytes.data(), bytes.size(), at);
     if (n == 0) break;
     const std::string_view got(bytes.data(), n);
     if (got.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
@@ -93,6 +94,48 @@ std::optional<EndMark> RecordFile::end_mark() {
     at += static_cast<off_t>(n);
   }
   return mark;
+}
+
+std::optional<off_t> RecordFile::trailing_end_mark() {
+  std::optional<off_t> mark;
+  std::string bytes;
+  for (off_t end = bytes_.position(); end > 0;) {
+    const off_t start =
+        end - std::min(end, static_cast<off_t>(ByteFile::kChunk));
+    const auto size = static_cast<std::size_t>(end - start);
+    bytes.resize(size);
+    // Shorter than the position: not the file this was opened on any more.
+    if (bytes_.read_stored(bytes.data(), size, start) < size) {
+      return std::nullopt;
+    }
+    for (std::size_t i = size; i-- > 0;) {
+      if (bytes[i] == '\x1A') {
+        mark = start + static_cast<off_t>(i);
+      } else if (bytes[i] != '\r' && bytes[i] != '\n') {
+        return mark;
+      }
+    }
+    end = start;
+  }
+  return mark;
+}
+
+void RecordFile::end_last_line() {
+  bytes_.flush();
+  // An end-of-data byte with nothing but line ends behind it (the end-of-file
+  // mark of old editors) would hide every record appended after it: it is
+  // cut off, and they go in its place.
+  if (bytes_.written_in_place()) {
+    if (const std::optional<off_t> mark = trailing_end_mark()) {
+      bytes_.cut_tail(static_cast<std::size_t>(bytes_.position() - *mark));
+    }
+  }
+  const off_t at = bytes_.position();
+  if (at == 0) return;
+  if (bytes_.byte_at(at - 1) != '\n') {
+    bytes_.write({"\r\n"}, std::nullopt);
+    bytes_.flush();
+  }
 }
 
 std::string_view RecordFile::closing_line_end() const {

@@ -54,8 +54,14 @@ class RecordFile : public RecordSource {
   // it was one.
   std::optional<EndMark> end_mark();
 
-  // Before appending, and at the end of an appended file (ByteFile).
-  void end_last_line() { bytes_.end_last_line(); }
+  // Ends an unfinished last line before appending: when the byte before the
+  // position is not a LF (a file edited by hand may lack its last line
+  // end), writes CR LF, so that the next record is a line of its own. A
+  // 0x1A that ends the file, with only line ends (and more 0x1A) behind
+  // it, is first taken back: the position goes to it, so that what is
+  // appended writes over it and is read.
+  void end_last_line();
+  // Cutting and looking at what an earlier append left (ByteFile).
   std::string tail(std::size_t count) { return bytes_.tail(count); }
   void cut_tail(std::size_t count) { bytes_.cut_tail(count); }
 
@@ -66,6 +72,9 @@ class RecordFile : public RecordSource {
  private:
   // The line end owed to the last line of a carriage-control file.
   std::string_view closing_line_end() const;
+  // Where the run of 0x1A, CR and LF bytes just before the position
+  // begins, when it holds a 0x1A.
+  std::optional<off_t> trailing_end_mark();
 
   ByteFile bytes_;
   RecordStyle style_;
