@@ -70,6 +70,13 @@ class TextRecord : public RecordSource {
   std::optional<std::string> text_;
 };
 
+// Whether a value of "Cibles.txt" may stand in a history record (see
+// writable).
+bool fileable(CiblesValue which, double value) {
+  if (which == CiblesValue::target && is_sliding_target(value)) return true;
+  return fits_history_field(value);
+}
+
 // The items of one history record, in the order of its layout.
 std::array<OutItem, 4> items_of(const HistoryRecord& record) {
   return {record.result, std::string_view(record.date), record.target,
@@ -353,11 +360,6 @@ void HistoryFile::fail_too_short(Runtime::Location loc) const {
 
 void HistoryFile::close(Runtime::Location loc) {
   rt_.close_file(kHistoryUnit, loc);
-}
-
-bool fileable(CiblesValue which, double value) {
-  if (which == CiblesValue::target && is_sliding_target(value)) return true;
-  return fits_history_field(value);
 }
 
 bool writable(CiblesValue which, double value) {

@@ -192,11 +192,9 @@ enum class CiblesValue { target, sd };
 // standard deviation with every result, so each must stand in the history
 // record's field as a number that a later reading takes back: finite, and
 // not the asterisks of a value too wide for the field. Anything else would
-// hide every record filed behind it.
-bool fileable(CiblesValue which, double value);
-
-// The same rule for a value about to be written to "Cibles.txt", judged as
-// the file will hold it (rounded to its 5 decimals, or asterisks).
+// hide every record filed behind it. `writable` judges a value about to be
+// written as the file will hold it (rounded to its 5 decimals, or
+// asterisks).
 bool writable(CiblesValue which, double value);
 
 // "Cibles.txt", the target record.
