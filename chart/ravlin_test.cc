@@ -67,11 +67,7 @@ TEST(Ravlin, ReadsWithoutDisturbingAWriter) {
                       lab.path(), fs);
   EXPECT_EQ(read_chart_data(runtime).history_count, 1);
   for (const std::string& name : busy) EXPECT_TRUE(lab.exists(name)) << name;
-  for (const auto& call : fs.calls()) {
-    EXPECT_TRUE(call.function == "open" || call.function == "fstat" ||
-                call.function == "pread" || call.function == "close")
-        << call.function << " " << call.file;
-  }
+  EXPECT_TRUE(qc::test::only_reads(fs));
 }
 
 TEST(Ravlin, DrawsOnceThenIgnoresEveryEventButTheExitCommand) {
