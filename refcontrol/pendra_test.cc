@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/lab_files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/diagnostics.h"
 #include "tests/support/in_process.h"
 #include "tests/support/lab.h"
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OnlyTheNineNewestTakePart",
                  {0.9, 0.9, 0.9, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1, 1.3, 1.2, 1.4}, "1.6",
                  kRule10, false}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(FewRecords, NoRuleBelowTen) {
   qc::test::TempLab lab;
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"ZeroIsAFixedTarget", 0.0, five_low_ten_high(),
                    "    -0.060    -0.040    -0.020        0.000        0.020     0.040     0.060",
                    qc::kRefusesFile, 0.0}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(Screen, WholeRunByteForByte) {
   qc::test::TempLab lab;
