@@ -11,6 +11,7 @@
 #include "chart/recording_graphics.h"
 #include "common/console.h"
 #include "common/runtime.h"
+#include "tests/support/case_name.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/lab.h"
 
@@ -67,11 +68,7 @@ TEST(Ravlin, ReadsWithoutDisturbingAWriter) {
                       lab.path(), fs);
   EXPECT_EQ(read_chart_data(runtime).history_count, 1);
   for (const std::string& name : busy) EXPECT_TRUE(lab.exists(name)) << name;
-  for (const auto& call : fs.calls()) {
-    EXPECT_TRUE(call.function == "open" || call.function == "fstat" ||
-                call.function == "pread" || call.function == "close")
-        << call.function << " " << call.file;
-  }
+  EXPECT_TRUE(qc::test::only_reads(fs));
 }
 
 TEST(Ravlin, DrawsOnceThenIgnoresEveryEventButTheExitCommand) {
@@ -197,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0.81f, 0.02f, 100, f(0.8)},
         ReadCase{"OnlyTheFirstHundredRecords", "  -1.00000   0.02000\r\n",
                  records(100, 0.81) + record(0.9, 0.99), 0.81f, 0.02f, 100, f(0.8)}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+    qc::test::kCaseName);
 
 TEST(Ravlin, FatalFailureShowsItsLinesInOneBoxOrOnTheErrorStreamWithoutDisplay) {
   for (const bool display : {true, false}) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/decimal.h"
-#include "common/test_exact_decimal.h"
+#include "tests/support/test_exact_decimal.h"
 
 namespace qc {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/field_edit.h"
-#include "common/test_exact_decimal.h"
+#include "tests/support/test_exact_decimal.h"
 
 namespace qc {
 namespace {

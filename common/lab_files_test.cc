@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/in_process.h"
 #include "tests/support/lab.h"
@@ -25,6 +26,12 @@ using qc::test::run_in;
 
 std::vector<HistoryRecord> records_of(Runtime& rt) {
   return HistoryFile(rt).read_records(HistoryTolerance::stop_silently).records;
+}
+
+// A run's trim of the history, on the tests' day.
+void trim_history(Runtime& rt) {
+  rt.lock_folder();
+  HistoryFile(rt).trim(records_of(rt), "20010303");
 }
 
 History read_in(const test::TempLab& lab) {
@@ -116,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5, HistoryStop::end_mark, 5, "  0.8000"},
         CountCase{"EndOfDataByteWithOnlyLineEndsBehind",
                   history_of(numbered(4)) + "\x1A\r\n\n\r", 4}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(ReadHistory, TakesTheFieldsAsTheyStand) {
   test::TempLab lab;
@@ -218,10 +225,7 @@ TEST(TrimHistory, AnUnendedLastLineOfTheArchiveIsEndedFirst) {
   test::TempLab lab;
   lab.write(kRefMatFile, history_of(numbered(100)));
   lab.write(kArchiveFile, "hand-written note");
-  const auto run = run_in(lab, [](Runtime& rt) {
-    rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), "20010303");
-  });
+  const auto run = run_in(lab, trim_history);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kArchiveFile),
             "hand-written note\r\n" + kArchiveHeader + history_of(numbered(50)));
@@ -232,10 +236,7 @@ TEST(TrimHistory, AnEndMarkThatEndsTheArchiveIsWrittenOver) {
   lab.write(kRefMatFile, history_of(numbered(100)));
   const std::string earlier = kArchiveHeader + tidy_records(1, 50);
   lab.write(kArchiveFile, earlier + "\x1A");
-  const auto run = run_in(lab, [](Runtime& rt) {
-    rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), "20010303");
-  });
+  const auto run = run_in(lab, trim_history);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lab.read(kArchiveFile),
             earlier + kArchiveHeader + history_of(numbered(50)));
@@ -247,8 +248,7 @@ TEST(TrimHistory, AnArchiveThatCannotBeOpenedLosesNoRecord) {
   lab.write(kRefMatFile, full);
   std::filesystem::create_directory(lab.file(kArchiveFile));
   const auto run = run_in(lab, [](Runtime& rt) {
-    rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), "20010303");
+    trim_history(rt);
     ADD_FAILURE() << "the trim went on";
   });
   EXPECT_EQ(run.status, 12);
@@ -264,10 +264,7 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
   lab.write(kRefMatFile, full);
   std::filesystem::permissions(lab.file(kRefMatFile),
                                std::filesystem::perms::owner_read);
-  const auto run = run_in(lab, [](Runtime& rt) {
-    rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), "20010303");
-  });
+  const auto run = run_in(lab, trim_history);
   EXPECT_EQ(run.status, 12);
   EXPECT_NE(run.error.find("unit=10)."), std::string::npos) << run.error;
   // The older half is archived, the history untouched: nothing is lost.
@@ -280,17 +277,13 @@ TEST(TrimHistory, AHistoryThatCannotBeRewrittenKeepsItsRecords) {
 // diagnostic names the refusal rather than a bad descriptor.
 TEST(TrimHistory, AHistoryRefusedForWritingKeepsItsRecords) {
   const std::string full = history_of(numbered(100));
-  const auto trim = [](Runtime& rt) {
-    rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), "20010303");
-  };
   // Which call opens the history for the rewrite: its second open.
   std::size_t rewrite_open = 0;
   {
     test::TempLab lab;
     lab.write(kRefMatFile, full);
     test::FaultyFileSystem fs;
-    run_in(lab, trim, {}, fs);
+    run_in(lab, trim_history, {}, fs);
     int opens = 0;
     for (std::size_t i = 0; i < fs.calls().size(); ++i) {
       const auto& call = fs.calls()[i];
@@ -305,7 +298,7 @@ TEST(TrimHistory, AHistoryRefusedForWritingKeepsItsRecords) {
   lab.write(kRefMatFile, full);
   test::FaultyFileSystem fs;
   fs.fail_call(rewrite_open, EACCES);
-  const auto run = run_in(lab, trim, {}, fs);
+  const auto run = run_in(lab, trim_history, {}, fs);
   EXPECT_EQ(run.status, 12);
   EXPECT_EQ(run.error.substr(0, run.error.find('\r')),
             "An I/O error was detected (system call=open, errno=13, unit=10).");
@@ -353,10 +346,7 @@ TEST(TrimHistory, ARepeatedTrimAppendsItsBatchOnce) {
     test::TempLab lab;
     lab.write(kRefMatFile, history_of(numbered(100)));
     lab.write(kArchiveFile, c.archive);
-    const auto run = run_in(lab, [](Runtime& rt) {
-      rt.lock_folder();
-    HistoryFile(rt).trim(records_of(rt), rt.run_date_time().date);
-    });
+    const auto run = run_in(lab, trim_history);
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(lab.read(kArchiveFile), c.expected);
     EXPECT_EQ(lab.read(kRefMatFile), history_of(numbered(100)).substr(50 * 44));
@@ -409,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Records behind the mark: the file is not taken back.
                     AppendCase{"EndMarkWithARecordBehind", "\x1A" + kLine + "\r\n",
                                "\x1A" + kLine + "\r\n"}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(AppendRecordThenRead, ARecordAppendedBehindAnEndMarkIsRead) {
   test::TempLab lab;

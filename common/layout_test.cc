@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/compose.h"
-#include "tests/support/test_lines.h"
 
 namespace qc {
 namespace {

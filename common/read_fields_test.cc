@@ -105,14 +105,19 @@ TEST(ReadFields, FailuresKeepTheFailingAndLaterItems) {
     double b = -1;
     const std::string layout = c.layout;
     std::vector<InItem> items{&a, &b, &c3};
-    if (layout.find('I') != std::string::npos) items[1] = &i;
+    const bool integer = layout.find('I') != std::string::npos;
+    if (integer) items[1] = &i;
     TestLines lines({c.line});
     const ReadResult r = read_fields(lines, Layout(layout), items);
     EXPECT_EQ(r.status, c.status) << c.line;
     EXPECT_EQ(r.insert, c.insert) << c.line;
     EXPECT_EQ(a, 1.5) << c.line;
-    EXPECT_EQ(b, -1) << c.line;
-    EXPECT_EQ(i, -1) << c.line;
+    // The failing item, at index 1, whichever it is.
+    if (integer) {
+      EXPECT_EQ(i, -1) << c.line;
+    } else {
+      EXPECT_EQ(b, -1) << c.line;
+    }
     EXPECT_EQ(c3, -1) << c.line;
     if (c.status == kInvalidCharacter) {
       EXPECT_EQ(r.position, c.position) << c.line;

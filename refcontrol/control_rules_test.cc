@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace refcontrol {
 namespace {
 
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"BothRulesOfTwoSdTakeTheFirst", 1.0, 0.25,
                   {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.3, 1.4, 1.6}, 1.7, Rule::rule_2_2e,
                   false}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 }  // namespace
 }  // namespace refcontrol

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/lab_files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/diagnostics.h"
 #include "tests/support/in_process.h"
 #include "tests/support/lab.h"
@@ -112,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OnlyTheNineNewestTakePart",
                  {0.9, 0.9, 0.9, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1, 1.3, 1.2, 1.4}, "1.6",
                  kRule10, false}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(FewRecords, NoRuleBelowTen) {
   qc::test::TempLab lab;
@@ -239,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"ZeroIsAFixedTarget", 0.0, five_low_ten_high(),
                    "    -0.060    -0.040    -0.020        0.000        0.020     0.040     0.060",
                    qc::kRefusesFile, 0.0}),
-    [](const auto& p) { return p.param.name; });
+    qc::test::kCaseName);
 
 TEST(Screen, WholeRunByteForByte) {
   qc::test::TempLab lab;
@@ -247,10 +250,39 @@ TEST(Screen, WholeRunByteForByte) {
   const auto run = run_pendra(lab, "0.812\n");
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.screen, test::whole_run_screen(false) + "\r\n");
-  EXPECT_EQ(run.error, "\r\nPress Enter to Continue.\r\n");
+  EXPECT_EQ(run.error, qc::test::kPause);
   EXPECT_EQ(lab.read(qc::kRefMatFile),
             history_of(std::vector<double>(12, 0.8)) + ref_line(0.812, "20010303", 0.8, 0.02));
 }
+
+// Whether a second run can take the lab folder of `lab`.
+bool folder_free(const qc::test::TempLab& lab) {
+  return qc::test::run_in(lab, [](qc::Runtime& o) { o.lock_folder(); }).status == 0;
+}
+
+// Consoles all three; when the pause reads the keyboard, a colleague's run
+// tries to take the lab folder.
+class ColleagueAtThePause : public qc::MemoryConsole {
+ public:
+  ColleagueAtThePause(const qc::test::TempLab& lab, std::string keyboard)
+      : MemoryConsole(std::move(keyboard), /*keyboard_console=*/true,
+                      /*screen_console=*/true, /*error_console=*/true),
+        lab_(lab) {}
+
+  std::optional<std::string> read_line(int& failure) override {
+    if (error().ends_with(qc::test::kPause)) {
+      paused = true;
+      folder_free_at_pause = folder_free(lab_);
+    }
+    return MemoryConsole::read_line(failure);
+  }
+
+  bool paused = false;
+  bool folder_free_at_pause = false;
+
+ private:
+  const qc::test::TempLab& lab_;
+};
 
 // The result is filed and synced before the pause, and the lab folder is
 // free again: a colleague's run may go on while this window waits. What
@@ -260,23 +292,20 @@ TEST(Screen, WholeRunByteForByte) {
 TEST(Pause, ComesAfterTheFilingWhichItCanNoLongerFail) {
   qc::test::TempLab lab;
   test::prepare_whole_run(lab);
-  qc::MemoryConsole console("0.812\n", /*keyboard_console=*/true,
-                            /*screen_console=*/true, /*error_console=*/true);
+  ColleagueAtThePause console(lab, "0.812\n");
   qc::Runtime runtime(console, qc::test::fixed_clock(qc::test::kTestReading),
                       lab.path());
-  bool folder_free_at_pause = false;
+  bool folder_free_after_pause = false;
   const int status = qc::run_program(runtime, [&](qc::Runtime& rt) {
     run(rt);
     // Reached only once the pause has returned.
-    qc::MemoryConsole other_console;
-    qc::Runtime other(other_console,
-                      qc::test::fixed_clock(qc::test::kTestReading), lab.path());
-    folder_free_at_pause =
-        qc::run_program(other, [](qc::Runtime& o) { o.lock_folder(); }) == 0;
+    folder_free_after_pause = folder_free(lab);
   });
   EXPECT_EQ(status, 0) << console.error();
-  EXPECT_TRUE(folder_free_at_pause);
-  EXPECT_EQ(console.error(), "\r\nPress Enter to Continue.\r\n");
+  EXPECT_TRUE(console.paused);
+  EXPECT_TRUE(console.folder_free_at_pause);
+  EXPECT_TRUE(folder_free_after_pause);
+  EXPECT_EQ(console.error(), qc::test::kPause);
   EXPECT_EQ(occurrences(lab.read(qc::kRefMatFile), ref_line(0.812, "20010303", 0.8, 0.02)), 1u);
 }
 
@@ -302,8 +331,7 @@ TEST(Failure, MissingOrEmptyTargetFileEndsTheRunBeforeAnyTrim) {
     if (!missing) lab.write(qc::kCiblesFile, "");
     const auto run = run_pendra(lab, "0.8\n");
     EXPECT_EQ(run.status, 12);
-    EXPECT_EQ(first_line(run.error),
-              "An endfile record was detected in a READ statement (unit=11).");
+    EXPECT_EQ(first_line(run.error), end_of_file(11));
     // Redirected, the held-back line end is not sent by a failure.
     EXPECT_EQ(run.screen, kCountLabel + "100");
     EXPECT_EQ(lab.read(qc::kCiblesFile), "");
@@ -351,7 +379,7 @@ TEST(Failure, TargetValuesTheRecordCannotHoldEndTheRunBeforeAnyTrim) {
     }
     EXPECT_EQ(run.status, 8);
     EXPECT_EQ(first_line(run.error),
-              std::string("Real number (") + c.insert + ")is out of range (unit=11).");
+              real_out_of_range(c.insert, 11));
     EXPECT_EQ(lab.read(qc::kRefMatFile), history);
     EXPECT_EQ(lab.read(qc::kCiblesFile), c.cibles);
     EXPECT_FALSE(lab.exists(qc::kArchiveFile));
@@ -415,7 +443,7 @@ TEST(Failure, AHistoryThatStopsShortOfItsDataFilesNothing) {
     lab.write(qc::kCiblesFile, cibles_line(0.8, 0.02));
     const auto run = run_pendra(lab, "0.8\n");
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")), c.diagnostic);
+    EXPECT_EQ(run.error.substr(0, run.error.find(qc::test::kLocationLine)), c.diagnostic);
     EXPECT_EQ(run.error.find("Press Enter"), std::string::npos);
     EXPECT_EQ(lab.read(qc::kRefMatFile), c.history);
     EXPECT_FALSE(lab.exists(qc::kRefusesFile));
@@ -466,7 +494,7 @@ TEST(Failure, ASlidingTargetTheRecordCannotHoldFilesNothing) {
     }
     EXPECT_EQ(run.status, 8);
     EXPECT_EQ(first_line(run.error),
-              std::string("Real number (") + c.insert + ")is out of range (unit=10).");
+              real_out_of_range(c.insert, 10));
     EXPECT_EQ(lab.read(qc::kRefMatFile), c.history);
     EXPECT_FALSE(lab.exists(qc::kRefusesFile));
     EXPECT_FALSE(lab.exists(qc::kArchiveFile));
@@ -480,7 +508,7 @@ TEST(Failure, LettersAtThePromptEndTheRunAfterTheTrim) {
   lab.write(qc::kCiblesFile, cibles_line(0.55, 0.05));
   const auto run = run_pendra(lab, "\n  0.8x1\n");
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.error.substr(0, run.error.find(" Error occurs")),
+  EXPECT_EQ(run.error.substr(0, run.error.find(qc::test::kLocationLine)),
             "Invalid decimal character x was detected (unit=5).\r\n"
             "(the relative position causing an error in a record = 5)\r\n"
             "  0.8x1\r\n"

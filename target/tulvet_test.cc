@@ -9,6 +9,7 @@
 #include "tests/support/diagnostics.h"
 #include "tests/support/in_process.h"
 #include "tests/support/lab.h"
+#include "tests/support/text.h"
 #include "tests/support/tulvet_screens.h"
 
 namespace target {
@@ -100,9 +101,8 @@ TEST_F(TulvetTest, TooFewResultsEndTheRunWithANotice) {
     lab_.write("Cibles.txt", kOldCibles);
     EXPECT_EQ(run(c.keyboard), 12);
     EXPECT_EQ(screen_, c.screen);
-    EXPECT_EQ(error_.substr(0, error_.find("\r\n")),
-              "An endfile record was detected in a READ statement (unit=10).");
-    EXPECT_NE(error_.find(" Error occurs at or near line "), std::string::npos);
+    EXPECT_EQ(qc::test::first_line(error_), qc::test::end_of_file(10));
+    EXPECT_NE(error_.find(qc::test::kLocationLine), std::string::npos);
     EXPECT_EQ(cibles(), kOldCibles);
     EXPECT_EQ(lab_.read("Ref_mat.txt"), c.history);
   }
@@ -363,34 +363,35 @@ TEST_F(TulvetTest, LargestValuesTheHistoryRecordHolds) {
 }
 
 TEST_F(TulvetTest, ValuesTheHistoryRecordCannotHoldAreRefused) {
+  using qc::test::real_out_of_range;
   const struct {
     const char* history;
     const char* keyboard;
-    const char* first_line;
+    std::string first_line;
   } cases[] = {
       // Typed: refused at their prompt.
-      {"", "f\n1000\n", "Real number (1000)is out of range (unit=5)."},
-      {"", "f\n999.99996\n", "Real number (999.99996)is out of range (unit=5)."},
-      {"", "f\n9999.99999\n", "Real number (9999.99999)is out of range (unit=5)."},
-      {"", "g\nf\n1000\n", "Real number (1000)is out of range (unit=5)."},
-      {"", "g\nf\n-100\n", "Real number (-100)is out of range (unit=5)."},
-      {"", "g\nf\n-99.99996\n", "Real number (-99.99996)is out of range (unit=5)."},
+      {"", "f\n1000\n", real_out_of_range("1000")},
+      {"", "f\n999.99996\n", real_out_of_range("999.99996")},
+      {"", "f\n9999.99999\n", real_out_of_range("9999.99999")},
+      {"", "g\nf\n1000\n", real_out_of_range("1000")},
+      {"", "g\nf\n-100\n", real_out_of_range("-100")},
+      {"", "g\nf\n-99.99996\n", real_out_of_range("-99.99996")},
       // Computed: refused once computed, quoting the value.
       {"  0.8000\r\n     nan\r\n  0.8000\r\n", "c\n3\n",
-       "Real number (nan)is out of range (unit=10)."},
+       real_out_of_range("nan", 10)},
       {"  0.8000\r\n     nan\r\n  0.8000\r\n", "g\nc\n2\n",
-       "Real number (nan)is out of range (unit=10)."},
+       real_out_of_range("nan", 10)},
       {"2000.000\r\n2000.000\r\n", "c\n2\n",
-       "Real number (2000.0000)is out of range (unit=10)."},
+       real_out_of_range("2000.0000", 10)},
       {"   0.000\r\n2000.000\r\n", "g\nc\n2\n",
-       "Real number (1414.2136)is out of range (unit=10)."},
+       real_out_of_range("1414.2136", 10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyboard);
     lab_.write("Ref_mat.txt", c.history);
     lab_.write("Cibles.txt", kOldCibles);
     EXPECT_EQ(run(std::string(c.keyboard) + "f\n0.02\ny\n"), 8);
-    EXPECT_EQ(error_.substr(0, error_.find("\r\n")), c.first_line);
+    EXPECT_EQ(qc::test::first_line(error_), c.first_line);
     EXPECT_EQ(cibles(), kOldCibles);
     EXPECT_EQ(lab_.read("Ref_mat.txt"), c.history);
   }

@@ -3,17 +3,18 @@
 // a new target and standard deviation from those results, and pendra judges
 // the next result against them. And the first steps in a new lab folder,
 // typed as the README shows them.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/lab_files.h"
 #include "tests/support/lab.h"
 #include "tests/support/lab_records.h"
+#include "tests/support/pendra_screens.h"
 #include "tests/support/process.h"
+#include "tests/support/readme.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -77,7 +78,6 @@ TEST(ClosedLoop, TargetSetFromTheResultsItJudged) {
 // history record is either refused by tulvet, "Cibles.txt" unchanged, or
 // read and filed by pendra.
 TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
-  const std::string history = qc::test::history_of(std::vector<double>(12, 0.8));
   const std::string kept = qc::test::kFixedTarget;
   const struct {
     const char* target;
@@ -92,8 +92,8 @@ TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " " + c.sd);
     qc::test::TempLab lab;
-    lab.write("Ref_mat.txt", history);
-    lab.write("Cibles.txt", kept);
+    refcontrol::test::prepare_whole_run(lab);
+    const std::string history = lab.read(qc::kRefMatFile);
     const auto tulvet =
         run_process(QC_TULVET_BINARY,
                     at_test_time(lab.path(), std::string("f\n") + c.target +
@@ -116,26 +116,9 @@ TEST(ClosedLoop, EveryTargetFileTulvetWritesIsOnePendraFiles) {
   }
 }
 
-// The lines of the first fenced block of the README's section `heading`,
-// each ending in LF, as an operator types them.
-std::string readme_block(std::string_view heading) {
-  std::ifstream file(QC_README_FILE, std::ios::binary);
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  const std::string readme = buffer.str();
-  const std::size_t section = readme.find("\n## " + std::string(heading) + "\n");
-  if (section == std::string::npos) return {};
-  const std::size_t next_section = readme.find("\n## ", section + 1);
-  const std::size_t fence = readme.find("\n```", section);
-  if (fence == std::string::npos || fence > next_section) return {};
-  const std::size_t start = readme.find('\n', fence + 1) + 1;
-  const std::size_t end = readme.find("\n```", start);
-  if (start == 0 || end == std::string::npos) return {};
-  return readme.substr(start, end - start + 1);
-}
-
 TEST(ClosedLoop, NewLabFolderStartedAsTheReadmeSays) {
-  const std::string typed = readme_block("Starting a new lab folder");
+  const std::string typed =
+      qc::test::readme_block(QC_README_FILE, "Starting a new lab folder");
   ASSERT_FALSE(typed.empty()) << "no typed lines in the README's section";
 
   qc::test::TempLab lab;

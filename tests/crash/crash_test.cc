@@ -25,9 +25,6 @@ namespace {
 
 constexpr const char* kStrace = "/usr/bin/strace";
 
-// The result field of a record filed with `typed` ("0.811"): "  0.8110".
-std::string result_field(const std::string& typed) { return "  " + typed + "0"; }
-
 test::ProcessOptions pendra_options(const test::TempLab& lab,
                                     const std::string& typed) {
   return options_for(lab, typed + "\n", Clock::fixed);
@@ -220,9 +217,7 @@ TEST(RunsAtOnce, ARunWaitingForItsOperatorKeepsOthersOutUntilItHasFiled) {
   test::TempLab lab;
   full_history_lab(lab);
   const Files before = regular_files(lab);
-  test::PtyOptions options;
-  options.folder = lab.path();
-  test::PtyRun first(QC_PENDRA_BINARY, options);
+  test::PtyRun first(QC_PENDRA_BINARY, {.folder = lab.path()});
   ASSERT_TRUE(first.wait_for("?  "));
   expect_kept_out(lab);
   first.send("0.811\n");

@@ -4,7 +4,6 @@
 #include <map>
 #include <string_view>
 
-#include "tests/support/in_process.h"
 #include "tests/support/text.h"
 
 namespace qc::faults {
@@ -22,6 +21,8 @@ void daily_lab(const test::TempLab& lab) {
                               test::ref_line(0.62, "20010302", 0.8, 0.02));
 }
 
+void target_lab(const test::TempLab& lab) { history_lab(lab, 12); }
+
 void full_history_lab(const test::TempLab& lab) {
   history_lab(lab, 100);
   lab.write(kArchiveFile,
@@ -30,17 +31,13 @@ void full_history_lab(const test::TempLab& lab) {
                                              "20000101"));
 }
 
+std::string result_field(const std::string& typed) { return "  " + typed + "0"; }
+
 test::ProcessOptions options_for(const test::TempLab& lab, std::string input,
                                  Clock clock) {
   test::ProcessOptions options = test::at_test_time(lab.path(), std::move(input));
   if (clock == Clock::system) options.faketime.reset();
   return options;
-}
-
-InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
-                            std::string input, FileSystem& fs) {
-  const test::RunResult run = test::run_in(lab, program, std::move(input), fs);
-  return {run.status, run.error};
 }
 
 testing::AssertionResult every_record_once(

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
 #include "common/lab_files.h"
-#include "common/runtime.h"
 #include "tests/support/diagnostics.h"
 #include "tests/support/lab.h"
 #include "tests/support/lab_records.h"
@@ -40,25 +38,22 @@ void history_lab(const test::TempLab& lab, int count);
 // results: 0.81 is accepted, 0.9 refused.
 void daily_lab(const test::TempLab& lab);
 
+// Twelve history records and the target of an earlier run, no refused
+// file.
+void target_lab(const test::TempLab& lab);
+
 // A full history, to be trimmed, and an archive holding one earlier batch
 // (older records than the history's, filed in 2000).
 void full_history_lab(const test::TempLab& lab);
+
+// The result field of a record filed with `typed` ("0.811"): "  0.8110".
+std::string result_field(const std::string& typed);
 
 // A run in `lab` with `input` as the whole keyboard input; at the fixed time
 // where the clock matters (the name of the series report).
 enum class Clock { system, fixed };
 test::ProcessOptions options_for(const test::TempLab& lab, std::string input,
                                  Clock clock = Clock::system);
-
-// A run of `program` in-process in `lab` at the fixed time, its files
-// reached through `fs`, with `input` as the whole keyboard input and the
-// screen and error stream redirected.
-struct InProcessRun {
-  int exit_status = -1;
-  std::string err;  // the error stream's bytes
-};
-InProcessRun run_in_process(void (*program)(Runtime&), const test::TempLab& lab,
-                            std::string input, FileSystem& fs);
 
 // The diagnostic of a run that finds the lab folder in use by another.
 inline constexpr const char* kFolderInUse =

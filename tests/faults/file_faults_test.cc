@@ -30,6 +30,7 @@
 #include "target/tulvet.h"
 #include "tests/faults/fault_lab.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/in_process.h"
 #include "tests/support/pty.h"
 
 namespace qc::faults {
@@ -40,11 +41,6 @@ namespace fs = std::filesystem;
 using test::io_error;
 
 // Labs, each as the program finds it on the morning of the run.
-
-// A history for tulvet, and the target of an earlier run.
-void target_lab(const test::TempLab& lab) {
-  history_lab(lab, 12);
-}
 
 // A history for tulvet and a target file that has never been written.
 void new_target_lab(const test::TempLab& lab) {
@@ -127,10 +123,10 @@ void check_fault(const FileFault& c) {
     const auto size = fs::exists(path) ? fs::file_size(path) : 0;
     file_system.limit_size(static_cast<off_t>(
         c.fault == Fault::size_limit ? size + 20 : 20));
-    const InProcessRun run =
-        run_in_process(c.program.run, lab, c.input, file_system);
-    EXPECT_EQ(run.exit_status, 12);
-    EXPECT_TRUE(one_diagnostic(run.err, fault_diagnostic(c.fault, c.unit)));
+    const test::RunResult run =
+        test::run_in(lab, c.program.run, c.input, file_system);
+    EXPECT_EQ(run.status, 12);
+    EXPECT_TRUE(one_diagnostic(run.error, fault_diagnostic(c.fault, c.unit)));
     EXPECT_EQ(regular_files(lab), before);
     EXPECT_EQ(lab.files().size(), before.size()) << "something left beside them";
     return;
@@ -178,10 +174,10 @@ TEST(FileFaults, PendraTrimRewriteRunningOutOfRoom) {
   test::FaultyFileSystem file_system;
   // 23 records of the new history fit, the 24th is cut off.
   file_system.limit_size(1024, kArchiveFile);
-  const InProcessRun run = run_in_process(kPendra.run, lab, "0.81\n", file_system);
+  const test::RunResult run = test::run_in(lab, kPendra.run, "0.81\n", file_system);
 
-  EXPECT_EQ(run.exit_status, 12);
-  EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 10)));
+  EXPECT_EQ(run.status, 12);
+  EXPECT_TRUE(one_diagnostic(run.error, io_error("write", EFBIG, 10)));
   EXPECT_EQ(regular_files(lab), after);
   EXPECT_EQ(lab.files().size(), after.size()) << "something left beside them";
 }
@@ -194,9 +190,7 @@ TEST(FileFaults, PendraHistoryFailingWhileTheValueIsTyped) {
     test::TempLab lab;
     daily_lab(lab);
     const Files before = regular_files(lab);
-    test::PtyOptions options;
-    options.folder = lab.path();
-    test::PtyRun terminal(QC_PENDRA_BINARY, options);
+    test::PtyRun terminal(QC_PENDRA_BINARY, {.folder = lab.path()});
     ASSERT_TRUE(terminal.wait_for("?  "));
     fs::rename(lab.file(kRefMatFile), lab.file("history.kept"));
     apply(fault, lab, kRefMatFile);
@@ -290,7 +284,7 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   test::TempLab whole;
   series_lab(whole);
   test::FaultyFileSystem unlimited;
-  ASSERT_EQ(run_in_process(kMorsk.run, whole, "", unlimited).exit_status, 0);
+  ASSERT_EQ(test::run_in(whole, kMorsk.run, "", unlimited).status, 0);
   const std::string report = whole.read(kReportName);
 
   test::TempLab lab;
@@ -298,9 +292,9 @@ TEST(FileFaults, MorskReportCutAtTheLastWholeLine) {
   test::FaultyFileSystem file_system;
   file_system.limit_size(1200);
   ASSERT_GT(report.size(), 1200u);
-  const InProcessRun run = run_in_process(kMorsk.run, lab, "", file_system);
-  EXPECT_EQ(run.exit_status, 12);
-  EXPECT_TRUE(one_diagnostic(run.err, io_error("write", EFBIG, 8)));
+  const test::RunResult run = test::run_in(lab, kMorsk.run, "", file_system);
+  EXPECT_EQ(run.status, 12);
+  EXPECT_TRUE(one_diagnostic(run.error, io_error("write", EFBIG, 8)));
   const std::string cut = lab.read(kReportName);
   ASSERT_LT(cut.size(), report.size());
   EXPECT_EQ(cut, report.substr(0, cut.size()));

@@ -11,6 +11,7 @@
 #include "series/morsk.h"
 #include "tests/faults/fault_lab.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/in_process.h"
 
 namespace qc::faults {
 namespace {
@@ -25,16 +26,12 @@ TEST(Readers, MorskWritesItsReportAndNothingElse) {
   const std::string busy = "Val_jour.txt.new.AbCdEf";
   lab.write(busy, "being written");
   test::FaultyFileSystem file_system;
-  const InProcessRun run = run_in_process(series::run, lab, "", file_system);
-  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const test::RunResult run = test::run_in(lab, series::run, "", file_system);
+  EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_TRUE(lab.exists(busy));
-  for (const auto& call : file_system.calls()) {
-    // The report, and the folder whose entry for it is synced.
-    if (call.file == kReportName || call.file == lab.path().filename()) continue;
-    EXPECT_TRUE(call.function == "open" || call.function == "fstat" ||
-                call.function == "pread" || call.function == "close")
-        << call.function << " " << call.file;
-  }
+  // Save the report, and the folder whose entry for it is synced.
+  EXPECT_TRUE(test::only_reads(file_system,
+                               {kReportName, lab.path().filename().string()}));
 }
 #endif
 

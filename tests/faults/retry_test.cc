@@ -17,6 +17,7 @@
 #include "target/tulvet.h"
 #include "tests/faults/fault_lab.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/in_process.h"
 #include "tests/support/text.h"
 
 namespace qc::faults {
@@ -46,8 +47,8 @@ std::size_t calls_of_a_run(void (*program)(Runtime&),
   test::TempLab lab;
   prepare(lab);
   test::FaultyFileSystem file_system;
-  const InProcessRun run = run_in_process(program, lab, input, file_system);
-  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const test::RunResult run = test::run_in(lab, program, input, file_system);
+  EXPECT_EQ(run.status, 0) << run.error;
   return file_system.calls().size();
 }
 
@@ -67,8 +68,7 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
       {"a refused result", daily_lab, "0.911", "0.912"},
       // The refused file is created by the filing, the history by the
       // reading: the folder entry of each must be synced with the record.
-      {"the first refused result", [](const test::TempLab& lab) { history_lab(lab, 12); },
-       "0.911", "0.912"},
+      {"the first refused result", target_lab, "0.911", "0.912"},
       {"the first result of a new lab",
        [](const test::TempLab& lab) { lab.write(kCiblesFile, test::kFixedTarget); },
        "0.811", "0.812"},
@@ -76,6 +76,8 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
   for (const auto& c : cases) {
     const std::string first = std::string(c.first) + "\n";
     const std::string second = std::string(c.second) + "\n";
+    const std::vector<std::string> results = {result_field(c.first),
+                                              result_field(c.second)};
     const std::size_t calls = calls_of_a_run(refcontrol::run, c.prepare, first);
     ASSERT_GT(calls, 10u) << c.name;
     for (std::size_t failing = 0; failing < calls; ++failing) {
@@ -84,27 +86,24 @@ TEST(FailedRunRepeated, PendraFilesEveryRecordOnce) {
       const Files before = regular_files(lab);
       test::FaultyFileSystem file_system;
       file_system.fail_call(failing, EIO);
-      const InProcessRun failed =
-          run_in_process(refcontrol::run, lab, first, file_system);
+      const test::RunResult failed =
+          test::run_in(lab, refcontrol::run, first, file_system);
       const auto call = file_system.calls().at(failing);
       SCOPED_TRACE(std::string(c.name) + ", call " + std::to_string(failing) +
                    ": " + call.function + " " + call.file);
-      // Field width 8, four decimals: "  0.8110".
-      const std::vector<std::string> results = {
-          "  " + std::string(c.first) + "0", "  " + std::string(c.second) + "0"};
-      if (failed.exit_status == 0) {
+      if (failed.status == 0) {
         // A call whose failure loses nothing: the record is filed.
-        EXPECT_EQ(filed(lab, results[0]), 1u) << failed.err;
+        EXPECT_EQ(filed(lab, results[0]), 1u) << failed.error;
       } else {
-        EXPECT_EQ(failed.exit_status, 12) << failed.err;
-        if (failed.err.find(kMayRemain) == std::string::npos) {
+        EXPECT_EQ(failed.status, 12) << failed.error;
+        if (failed.error.find(kMayRemain) == std::string::npos) {
           EXPECT_EQ(filed(lab, results[0]), 0u)
-              << "a failure status, and the record filed:\n" << failed.err;
+              << "a failure status, and the record filed:\n" << failed.error;
         }
       }
       test::FaultyFileSystem sound;
-      const InProcessRun next = run_in_process(refcontrol::run, lab, second, sound);
-      EXPECT_EQ(next.exit_status, 0) << next.err;
+      const test::RunResult next = test::run_in(lab, refcontrol::run, second, sound);
+      EXPECT_EQ(next.status, 0) << next.error;
       EXPECT_TRUE(every_record_once(lab, before, results, {results[1]}));
     }
   }
@@ -120,37 +119,37 @@ TEST(FailedRunRepeated, TulvetLeavesOneTargetRecord) {
   const std::string written = "  -1.00000   0.02000   20010303  \r\n";
   // A target record replaced, and the first one of a new lab.
   for (void (*prepare)(const test::TempLab&) :
-       {+[](const test::TempLab& lab) { history_lab(lab, 12); },
+       {&target_lab,
         +[](const test::TempLab& lab) { lab.write(kRefMatFile, history(12)); }}) {
-  const std::size_t calls = calls_of_a_run(target::run, prepare, input);
-  for (std::size_t failing = 0; failing < calls; ++failing) {
-    test::TempLab lab;
-    prepare(lab);
-    Files before = regular_files(lab);
-    const std::size_t entries = lab.files().size();
-    before.try_emplace(kCiblesFile, "");
-    test::FaultyFileSystem file_system;
-    file_system.fail_call(failing, EIO);
-    const InProcessRun failed =
-        run_in_process(target::run, lab, input, file_system);
-    SCOPED_TRACE("call " + std::to_string(failing) + ": " +
-                 file_system.calls().at(failing).function);
-    const std::string target =
-        lab.exists(kCiblesFile) ? lab.read(kCiblesFile) : "";
-    if (failed.exit_status == 0) {
-      EXPECT_EQ(target, written);
-    } else if (failed.err.find(kMayRemain) == std::string::npos) {
-      EXPECT_EQ(target, before.at(kCiblesFile)) << failed.err;
-    } else {
-      EXPECT_TRUE(target == before.at(kCiblesFile) || target == written) << target;
+    const std::size_t calls = calls_of_a_run(target::run, prepare, input);
+    for (std::size_t failing = 0; failing < calls; ++failing) {
+      test::TempLab lab;
+      prepare(lab);
+      Files before = regular_files(lab);
+      const std::size_t entries = lab.files().size();
+      before.try_emplace(kCiblesFile, "");
+      test::FaultyFileSystem file_system;
+      file_system.fail_call(failing, EIO);
+      const test::RunResult failed =
+          test::run_in(lab, target::run, input, file_system);
+      SCOPED_TRACE("call " + std::to_string(failing) + ": " +
+                   file_system.calls().at(failing).function);
+      const std::string target =
+          lab.exists(kCiblesFile) ? lab.read(kCiblesFile) : "";
+      if (failed.status == 0) {
+        EXPECT_EQ(target, written);
+      } else if (failed.error.find(kMayRemain) == std::string::npos) {
+        EXPECT_EQ(target, before.at(kCiblesFile)) << failed.error;
+      } else {
+        EXPECT_TRUE(target == before.at(kCiblesFile) || target == written) << target;
+      }
+      EXPECT_LE(lab.files().size(), entries + 1) << "something left beside them";
+      EXPECT_EQ(lab.read(kRefMatFile), before.at(kRefMatFile));
+      test::FaultyFileSystem sound;
+      EXPECT_EQ(test::run_in(lab, target::run, input, sound).status, 0);
+      EXPECT_EQ(lab.read(kCiblesFile), written);
     }
-    EXPECT_LE(lab.files().size(), entries + 1) << "something left beside them";
-    EXPECT_EQ(lab.read(kRefMatFile), before.at(kRefMatFile));
-    test::FaultyFileSystem sound;
-    EXPECT_EQ(run_in_process(target::run, lab, input, sound).exit_status, 0);
-    EXPECT_EQ(lab.read(kCiblesFile), written);
-  }
-  }
+    }
 }
 #endif
 
@@ -168,8 +167,7 @@ TEST(OneWriterAtATime, ASecondRunEndsAndTouchesNothing) {
       {"pendra, new lab", refcontrol::run, [](const test::TempLab&) {}, "0.81\n"},
 #endif
 #ifdef QC_TULVET_BINARY
-      {"tulvet", target::run, [](const test::TempLab& lab) { history_lab(lab, 12); },
-       "g\nf\n0.02\ny\n"},
+      {"tulvet", target::run, target_lab, "g\nf\n0.02\ny\n"},
 #endif
   };
   for (const auto& c : cases) {
@@ -181,9 +179,9 @@ TEST(OneWriterAtATime, ASecondRunEndsAndTouchesNothing) {
     Runtime holder(console, test::fixed_clock(test::kTestReading), lab.path());
     holder.lock_folder();
     test::FaultyFileSystem file_system;
-    const InProcessRun second = run_in_process(c.program, lab, c.input, file_system);
-    EXPECT_EQ(second.exit_status, 12);
-    EXPECT_TRUE(one_diagnostic(second.err, kFolderInUse));
+    const test::RunResult second = test::run_in(lab, c.program, c.input, file_system);
+    EXPECT_EQ(second.status, 12);
+    EXPECT_TRUE(one_diagnostic(second.error, kFolderInUse));
     EXPECT_EQ(regular_files(lab), before);
     EXPECT_EQ(lab.files().size(), before.size());
     // The folder only is opened and locked: no file of the lab.

@@ -272,7 +272,7 @@ TEST(LongUse, AThousandDaysFileEveryResultOnceAndKeepTheHistoryBounded) {
                                faketime_of(date, "09:00:00"));
     ASSERT_FALSE(result.timed_out);
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    ASSERT_EQ(result.err, "\r\nPress Enter to Continue.\r\n");
+    ASSERT_EQ(result.err, qc::test::kPause);
 
     const std::size_t accepted_lines = qc::test::occurrences(result.out, kAcceptedLine);
     const std::size_t refused_lines = qc::test::occurrences(result.out, kRefusedLine);

@@ -4,39 +4,29 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/lab_files.h"
 #include "tests/support/lab.h"
 #include "tests/support/lab_records.h"
+#include "tests/support/pendra_screens.h"
 #include "tests/support/pty.h"
+#include "tests/support/readme.h"
 
 namespace {
 
-using qc::test::history_of;
 using qc::test::ref_line;
 
-// The first ```sh block of the README after the first line that holds
-// `key`, as the reader sees it.
-std::string readme_block(const std::string& key) {
-  std::ifstream readme(QC_README_FILE);
-  std::string line;
-  while (std::getline(readme, line) && line.find(key) == std::string::npos) {
-  }
-  while (std::getline(readme, line) && line != "```sh") {
-  }
-  std::string block;
-  while (std::getline(readme, line) && line != "```") block += line + "\n";
+// The README's commands for a UTF-8 terminal, as the reader sees them.
+const std::string& encodings_block() {
+  static const std::string block =
+      qc::test::readme_block(QC_README_FILE, "Encodings");
   return block;
 }
 
 qc::test::PtyOptions through_the_readme(const qc::test::TempLab& lab) {
-  const std::string block = readme_block("## Encodings");
   qc::test::PtyOptions options;
-  options.args = {"-c", block};
+  options.args = {"-c", encodings_block()};
   options.folder = lab.path();
   options.faketime = qc::test::kTestFaketime;
   const char* path = std::getenv("PATH");
@@ -50,11 +40,10 @@ qc::test::PtyOptions through_the_readme(const qc::test::TempLab& lab) {
 // before the answer is typed; the pause still waits at the terminal; the
 // result is filed as without the function.
 TEST(ReadmeEncodings, TheConsoleFunctionShowsPendraInUtf8AsItComes) {
-  ASSERT_NE(readme_block("## Encodings").find("cp850 pendra"), std::string::npos);
+  ASSERT_NE(encodings_block().find("cp850 pendra"), std::string::npos);
   qc::test::TempLab lab;
-  const std::string history = history_of(std::vector<double>(12, 0.8));
-  lab.write(qc::kRefMatFile, history);
-  lab.write(qc::kCiblesFile, qc::test::kFixedTarget);
+  refcontrol::test::prepare_whole_run(lab);
+  const std::string history = lab.read(qc::kRefMatFile);
 
   qc::test::PtyRun terminal("/bin/bash", through_the_readme(lab));
   ASSERT_TRUE(terminal.wait_for(

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -166,6 +167,23 @@ bool FaultyFileSystem::list_folder(const char* folder,
 int FaultyFileSystem::flock(int fd, int operation) {
   if (failing("flock", fd)) return -1;
   return real_.flock(fd, operation);
+}
+
+testing::AssertionResult only_reads(const FaultyFileSystem& fs,
+                                    std::initializer_list<std::string> except) {
+  testing::AssertionResult result = testing::AssertionSuccess();
+  bool writes = false;
+  for (const FaultyFileSystem::Call& call : fs.calls()) {
+    if (std::find(except.begin(), except.end(), call.file) != except.end()) continue;
+    if (call.function == "open" || call.function == "fstat" ||
+        call.function == "pread" || call.function == "close") {
+      continue;
+    }
+    if (!writes) result = testing::AssertionFailure() << "calls beyond reading:";
+    writes = true;
+    result << "\n  " << call.function << " " << call.file;
+  }
+  return result;
 }
 
 }  // namespace qc::test

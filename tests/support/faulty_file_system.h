@@ -2,7 +2,10 @@
 // files can be given a size limit, and every call is logged in order.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,5 +78,10 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<off_t> size_limit_;
   std::string spared_;
 };
+
+// Whether every call that `fs` logged, save those on a file named in
+// `except`, only reads: open, fstat, pread or close.
+testing::AssertionResult only_reads(const FaultyFileSystem& fs,
+                                    std::initializer_list<std::string> except = {});
 
 }  // namespace qc::test

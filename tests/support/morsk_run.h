@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/runtime.h"
+#include "common/lab_files.h"
 #include "series/morsk.h"
 #include "tests/support/diagnostics.h"
+#include "tests/support/in_process.h"
 #include "tests/support/lab.h"
 #include "tests/support/text.h"
 
@@ -27,24 +27,22 @@ struct MorskRun {
   std::string error;
   bool report_exists = false;
   std::string report;  // its bytes
-  std::string series;  // "Val_jour.txt" after the run
+  std::string series;  // the series file after the run
 };
 
-// Runs morsk on `val_jour` as the content of "Val_jour.txt" in a fresh lab
+// Runs morsk on `val_jour` as the content of the series file in a fresh lab
 // folder, at 2001-03-03 14:05:09, with the console redirected.
 inline MorskRun run_morsk(std::string_view val_jour) {
   qc::test::TempLab lab;
-  lab.write("Val_jour.txt", val_jour);
-  qc::MemoryConsole console;
-  qc::Runtime rt(console, qc::test::fixed_clock(qc::test::kTestReading),
-                 lab.path());
+  lab.write(qc::kSeriesFile, val_jour);
+  const qc::test::RunResult result = qc::test::run_in(lab, series::run);
   MorskRun run;
-  run.exit_status = qc::run_program(rt, series::run);
-  run.screen = console.screen();
-  run.error = console.error();
+  run.exit_status = result.status;
+  run.screen = result.screen;
+  run.error = result.error;
   run.report_exists = lab.exists(kReportName);
   if (run.report_exists) run.report = lab.read(kReportName);
-  run.series = lab.read("Val_jour.txt");
+  run.series = lab.read(qc::kSeriesFile);
   return run;
 }
 
